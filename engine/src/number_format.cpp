@@ -159,15 +159,14 @@ bool IsSigned(Pattern pattern) {
 // factor 5^decimals of the halfway point must divide out; scaling by a power
 // of two is exact.
 bool IsExactHalfway(double v, int decimals) {
-    const double scaled = std::ldexp(v, decimals + 1);
+    // 2^(decimals + 1) for 0 to 4 decimals; the product is exact.
+    constexpr double kPowersOfTwo[] = {2, 4, 8, 16, 32};
+    const double scaled = v * kPowersOfTwo[decimals];
     if (!(std::fabs(scaled) < 9007199254740992.0)) {  // 2^53: every double above is even
         return false;
     }
-    double whole = 0;
-    if (std::modf(scaled, &whole) != 0.0) {
-        return false;
-    }
-    return std::fmod(whole, 2.0) != 0.0;
+    const auto whole = static_cast<std::int64_t>(scaled);  // in range: checked above
+    return static_cast<double>(whole) == scaled && (whole & 1) != 0;
 }
 
 }  // namespace
@@ -191,25 +190,22 @@ void AppendNumber(std::string& out, double v, Pattern pattern) {
                                     : std::numeric_limits<double>::infinity());
     }
     // Digits of |v|: up to 309 integer digits, the point and the decimals.
-    std::array<char, 330> buffer{};
+    std::array<char, 330> buffer;  // written by to_chars before it is read
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(v),
                                       std::chars_format::fixed, decimals);
     std::string_view digits(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
 
     // The sign follows the value as shown: what rounds to zero is zero.
-    bool showsZero = true;
-    for (char ch : digits) {
-        if (ch != '0' && ch != '.') {
-            showsZero = false;
-            break;
-        }
+    bool showsZero = digits[0] == '0';
+    for (std::size_t k = 1; showsZero && k < digits.size(); ++k) {
+        showsZero = digits[k] == '0' || digits[k] == '.';
     }
     if (v < 0 && !showsZero) {
         out += '-';
     } else if (withPlus) {
         out += '+';
     }
-    if (pattern == Pattern::Point4 && digits.size() > 1 && digits[0] == '0' && digits[1] == '.') {
+    if (pattern == Pattern::Point4 && digits.size() > 1 && digits[0] == '0') {
         digits.remove_prefix(1);  // no digit before the point below 1
     }
     out += digits;

@@ -102,7 +102,7 @@ ResultsReport BuildReport(CalculationState& state) {
 
     ResultsReport report;
     std::string& text = report.text_;
-    text.reserve(2400);
+    text.reserve(4096);
     for (int i = 0; i < kEntryCount; ++i) {
         const EntrySpec& spec = kEntries[i];
         report.entryBegin_[i] = static_cast<std::uint32_t>(text.size());
