@@ -168,7 +168,8 @@ TEST(ReportCommand, JsonEscapesPastedText) {
     std::string out;
     AppendJsonString(out, std::string("a\"b\\c\r\n\t\x01\x7f\xff\xc3\xa9", 13));
     EXPECT_EQ(out, "\"a\\\"b\\\\c\\r\\n\\t\\u0001\\u007f\\ufffd\xc3\xa9\"");
-    EXPECT_NO_THROW((void)nlohmann::json::parse(out));
+    EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(),
+              std::string("a\"b\\c\r\n\t\x01\x7f\xef\xbf\xbd\xc3\xa9"));
 }
 
 }  // namespace
