@@ -1,0 +1,42 @@
+// The application object: Kelvara's QApplication, with the program's version
+// data. It owns what the whole run shares (the picture cache, a child object).
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+namespace kelvara {
+
+class HandleAboutMenu : public QApplication {
+    Q_OBJECT
+    Q_PROPERTY(QString longVersion READ LongVersion CONSTANT)
+    Q_PROPERTY(QString packageInfo READ PackageInfo CONSTANT)
+    Q_PROPERTY(QString stage READ Stage CONSTANT)
+
+public:
+    static constexpr int kMajorVersion = 3;
+    static constexpr int kMinorVersion = 0;
+    static constexpr int kRevision = 0;
+    static constexpr int kNonReleaseNumber = 0;
+    static constexpr int kStageCode = 3;  // final release
+
+    HandleAboutMenu(int& argc, char** argv);
+
+    // Sets the version data in Qt's application fields: the short version
+    // "3.0" as the application version, "Kelvara" as the application name.
+    void SetVersionData();
+
+    // The short version, "3.0".
+    static QString ShortVersion();
+    // The notice line, which stands for the long version.
+    static QString LongVersion();
+    // The package information, "Kelvara".
+    static QString PackageInfo();
+    // The release stage, "Final".
+    static QString Stage();
+};
+
+// The running application object; null before it is made.
+HandleAboutMenu* App();
+
+}  // namespace kelvara

@@ -1,0 +1,41 @@
+// Kelvara's start-up, from process start to the first window, and its end.
+//
+//   _EarlyStartup   high-resolution displays on, the application object with
+//                   its version data, the application's menu handlers
+//   _LateStartup    the default view: the About window, the first and only
+//                   window at start
+//   Run             both, then Qt's event loop until the program quits
+#pragma once
+
+#include <memory>
+
+namespace kelvara {
+
+class HandleAboutMenu;
+
+class Startup {
+public:
+    Startup(int& argc, char** argv);
+    ~Startup();
+
+    Startup(const Startup&) = delete;
+    Startup& operator=(const Startup&) = delete;
+
+    // Starts the program and runs it; returns its exit status.
+    int Run();
+
+    void _EarlyStartup();
+    void _LateStartup();
+
+private:
+    void _NewAppInstance();
+    void _ApplicationAddMenuHandlers();
+    void _MakeDefaultView();
+    void CloseWindows();
+
+    int& argc_;
+    char** argv_;
+    std::unique_ptr<HandleAboutMenu> app_;
+};
+
+}  // namespace kelvara

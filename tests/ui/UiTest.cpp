@@ -1,0 +1,87 @@
+#include "UiTest.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace kelvara::testing {
+
+namespace {
+constexpr char kWatchdogName[] = "kelvara.testing.ModalWatchdog";
+}
+
+void ModalWatchdog::Install() {
+    if (!qApp->findChild<ModalWatchdog*>(QLatin1String(kWatchdogName))) {
+        new ModalWatchdog(qApp);
+    }
+}
+
+bool ModalWatchdog::NoneSeen(QString* seen) {
+    auto* dog = qApp->findChild<ModalWatchdog*>(QLatin1String(kWatchdogName));
+    if (!dog) {
+        *seen = QStringLiteral("(watchdog not installed)");
+        return false;
+    }
+    dog->Look();
+    *seen = dog->seen_;
+    dog->seen_.clear();
+    return seen->isEmpty();
+}
+
+ModalWatchdog::ModalWatchdog(QObject* parent) : QObject(parent) {
+    setObjectName(QLatin1String(kWatchdogName));
+    timer_.setInterval(20);
+    connect(&timer_, &QTimer::timeout, this, &ModalWatchdog::Look);
+    timer_.start();
+}
+
+void ModalWatchdog::Look() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        const QString name = QString::fromLatin1(modal->metaObject()->className()) +
+                             QLatin1Char(' ') + modal->windowTitle();
+        seen_ += seen_.isEmpty() ? name : QStringLiteral(", ") + name;
+        modal->close();
+    }
+}
+
+void DeleteAllWindows() {
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        windows.append(window);
+    }
+    for (const QPointer<QWidget>& window : windows) {
+        delete window.data();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QStringList VisibleWindowNames() {
+    QStringList names;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            names.append(window->objectName());
+        }
+    }
+    names.sort();
+    return names;
+}
+
+int StatusAfterClosing(QWidget* window) {
+    QPointer<QWidget> target(window);
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, qApp, [target] {
+        if (target) {
+            target->close();
+        }
+    });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(-1); });
+    closer.start(0);
+    giveUp.start(5000);
+    return QCoreApplication::exec();
+}
+
+}  // namespace kelvara::testing

@@ -1,0 +1,65 @@
+// Shared pieces of the window tests: a watchdog that fails a test when a
+// modal window turns up, clean-up of the windows between tests, and a main
+// that starts the application the way the program does.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTest>
+#include <QTimer>
+
+#include "Startup.h"
+
+namespace kelvara::testing {
+
+// Watches, every few milliseconds, for an application-modal window. No
+// window of the program may block the user with one, so any such window is
+// recorded and closed, and NoneSeen() fails the test in its cleanup().
+class ModalWatchdog : public QObject {
+    Q_OBJECT
+
+public:
+    static void Install();
+    // True when no modal window appeared since the last call; otherwise false
+    // and `seen` names it.
+    static bool NoneSeen(QString* seen);
+
+private:
+    explicit ModalWatchdog(QObject* parent);
+    void Look();
+
+    QTimer timer_;
+    QString seen_;
+};
+
+// Deletes every top-level window, so the next test starts with none.
+void DeleteAllWindows();
+
+// The visible top-level windows, by window name.
+QStringList VisibleWindowNames();
+
+// Closes `window` from inside the application's event loop, as a user would,
+// and returns the status the loop ended with (or -1 when the window's close
+// did not end it within five seconds).
+int StatusAfterClosing(QWidget* window);
+
+// Runs the test object's functions in an application started by the
+// program's own early start-up.
+template <typename TestObject>
+int RunUiTest(int argc, char** argv) {
+    Startup startup(argc, argv);
+    startup._EarlyStartup();
+    ModalWatchdog::Install();
+    TestObject test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+}  // namespace kelvara::testing
+
+// Fails the current test when a modal window appeared during it.
+#define KELVARA_VERIFY_NO_MODAL()                                              \
+    do {                                                                       \
+        QString seenModal;                                                     \
+        QVERIFY2(::kelvara::testing::ModalWatchdog::NoneSeen(&seenModal),      \
+                 qPrintable(QStringLiteral("modal window: ") + seenModal));    \
+    } while (false)

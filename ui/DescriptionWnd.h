@@ -1,0 +1,53 @@
+// The description window: the program's help text, which explains every
+// statistic of the report, in an editable text area that follows the
+// window's size. Edits are not kept; a window opened anew shows the stored
+// text again.
+#pragma once
+
+#include <QMainWindow>
+
+class QTextEdit;
+
+namespace kelvara::ui {
+
+class EdgeAnchors;
+
+class DescriptionWnd : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr char kWindowName[] = "DescriptionWnd.DescriptionWnd";
+    static constexpr int kContentWidth = 500;
+    static constexpr int kContentHeight = 640;
+    static constexpr int kMinimumContentSide = 64;
+
+    // The help text as stored in the resources, with its CR LF line ends
+    // turned into plain line breaks; empty when it cannot be read.
+    static QString HelpText();
+
+    // Builds the window and shows it. Reach it through
+    // kelvara::DescriptionWnd().
+    explicit DescriptionWnd(QWidget* parent = nullptr);
+
+    QTextEdit* DescribeFld() const { return describeFld_; }
+    QTextEdit* DescribeFld2() const { return describeFld2_; }
+
+    // Runs once, after the controls exist: makes the title line bold.
+    void Event_Open();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void ApplyContentSize();
+    QTextEdit* MakeTextArea(const char* name, const QRect& geometry, const QFont& font,
+                            bool readOnly, const QString& text);
+
+    EdgeAnchors* anchors_ = nullptr;
+    QTextEdit* describeFld_ = nullptr;
+    QTextEdit* describeFld2_ = nullptr;
+};
+
+}  // namespace kelvara::ui

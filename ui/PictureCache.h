@@ -1,0 +1,48 @@
+// The pictures the windows show, read by file name from the application's
+// resources the first time they are asked for and kept for the rest of the
+// run. The cache is a child of the application object, which owns it.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+
+namespace kelvara::ui {
+
+class PictureCache : public QObject {
+    Q_OBJECT
+
+public:
+    // Where the pictures are looked up: ":/pictures/<file name>".
+    static QString ResourcePath(const QString& fileName);
+
+    // The cache of the running application, made on first use.
+    static PictureCache& OfApplication();
+
+    explicit PictureCache(QObject* parent = nullptr);
+
+    // The picture, read once; a null pixmap while it cannot be read, in which
+    // case every later call tries again. Nothing is reported.
+    QPixmap Picture(const QString& fileName);
+
+    // How many times the resources were read, for the tests of the cache.
+    int Reads() const { return reads_; }
+
+private:
+    QHash<QString, QPixmap> pictures_;
+    int reads_ = 0;
+};
+
+}  // namespace kelvara::ui
+
+namespace kelvara {
+
+// The product banner, "Kelvara.jpg".
+QPixmap Kelvara();
+// The question mark that opens the description, "Question36.jpg".
+QPixmap Question36();
+// The About window's emblem, "YesNoMedium.png".
+QPixmap YesNoMedium();
+
+}  // namespace kelvara
