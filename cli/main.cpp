@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -7,5 +9,6 @@
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    return kelvara::cli::RunReportCommand(args, std::cout, std::cerr);
+    const kelvara::cli::CommandStreams streams{&std::cin, isatty(STDERR_FILENO) == 1};
+    return kelvara::cli::RunReportCommand(args, std::cout, std::cerr, streams);
 }

@@ -93,7 +93,32 @@ void AppendJsonNumber(std::string& out, double v) {
     out.append(buffer.data(), result.ptr);
 }
 
+void AppendIntervalJson(std::string& out, const IntervalRow& row) {
+    out += "{\"defined\":";
+    out += row.defined ? "true" : "false";
+    out += ",\"lower\":";
+    AppendJsonNumber(out, row.lower);
+    out += ",\"upper\":";
+    AppendJsonNumber(out, row.upper);
+    out += ",\"method\":";
+    AppendJsonString(out, row.method);
+    if (!row.defined) {
+        out += ",\"reason\":";
+        AppendJsonString(out, row.reason);
+    }
+    if (row.name == "NNT") {
+        out += ",\"spansNoEffect\":";
+        out += row.spansNoEffect ? "true" : "false";
+    }
+    out += '}';
+}
+
 std::string CalculationJson(const Calculation& calculation) {
+    return CalculationJson(calculation, {});
+}
+
+std::string CalculationJson(const Calculation& calculation,
+                            std::span<const IntervalRow> intervals) {
     std::string out;
     out.reserve(8192);
     out += "{\"messages\":[";
@@ -128,6 +153,12 @@ std::string CalculationJson(const Calculation& calculation) {
                 AppendJsonString(out, report.Shown(i));
                 out += ",\"value\":";
                 AppendJsonNumber(out, *value);
+            }
+            for (const IntervalRow& row : intervals) {
+                if (row.entry == i) {
+                    out += ",\"ci\":";
+                    AppendIntervalJson(out, row);
+                }
             }
             out += '}';
         }

@@ -1,8 +1,10 @@
 // The JSON form of one calculation.
 #pragma once
 
+#include <span>
 #include <string>
 
+#include "kelvara/intervals.h"
 #include "kelvara/report.h"
 
 namespace kelvara {
@@ -12,6 +14,17 @@ namespace kelvara {
 // the unrounded double in shortest round-trip form or null when not finite)
 // and "report" (the report text, or null when the check stopped).
 std::string CalculationJson(const Calculation& calculation);
+
+// The same, with the 95% confidence intervals of the table: each entry that
+// has one also gets "ci", see AppendIntervalJson.
+std::string CalculationJson(const Calculation& calculation,
+                            std::span<const IntervalRow> intervals);
+
+// One interval as a JSON object: "defined", "method", "lower" and "upper"
+// (null when not defined, or for an infinite limit of the number needed to
+// treat), "reason" when not defined, and for the number needed to treat
+// "spansNoEffect".
+void AppendIntervalJson(std::string& out, const IntervalRow& row);
 
 // Appends a JSON string literal for UTF-8 text; invalid bytes become U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
