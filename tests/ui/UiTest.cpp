@@ -67,7 +67,7 @@ QStringList VisibleWindowNames() {
     return names;
 }
 
-int StatusAfterClosing(QWidget* window) {
+int StatusAfterClosing(QWidget* window, int waitMilliseconds) {
     QPointer<QWidget> target(window);
     QTimer closer;
     closer.setSingleShot(true);
@@ -80,7 +80,7 @@ int StatusAfterClosing(QWidget* window) {
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(-1); });
     closer.start(0);
-    giveUp.start(5000);
+    giveUp.start(waitMilliseconds);
     return QCoreApplication::exec();
 }
 

@@ -39,9 +39,9 @@ void DeleteAllWindows();
 QStringList VisibleWindowNames();
 
 // Closes `window` from inside the application's event loop, as a user would,
-// and returns the status the loop ended with (or -1 when the window's close
-// did not end it within five seconds).
-int StatusAfterClosing(QWidget* window);
+// and returns the status the loop ended with, or -1 when the window's close
+// did not end it within `waitMilliseconds`.
+int StatusAfterClosing(QWidget* window, int waitMilliseconds = 5000);
 
 // Runs the test object's functions in an application started by the
 // program's own early start-up.

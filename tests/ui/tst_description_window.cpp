@@ -1,0 +1,214 @@
+// The description window: its frame and size limits, the two text areas
+// following the window's size, the help text from the resources and the bold
+// title line.
+#include <QFile>
+#include <QFontDatabase>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFragment>
+#include <QTimer>
+#include <QtTest>
+
+#include "AboutWnd.h"
+#include "DescriptionWnd.h"
+#include "UiTest.h"
+#include "WindowAccessors.h"
+
+using kelvara::ui::DescriptionWnd;
+
+namespace {
+
+struct Run {
+    int start;
+    int length;
+};
+
+// The stretches of bold text in a document, in order.
+QList<Run> BoldRuns(const QTextDocument* document) {
+    QList<Run> runs;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().fontWeight() < QFont::Bold) {
+                continue;
+            }
+            if (!runs.isEmpty() && runs.last().start + runs.last().length == fragment.position()) {
+                runs.last().length += fragment.length();
+            } else {
+                runs.append({fragment.position(), fragment.length()});
+            }
+        }
+    }
+    return runs;
+}
+
+QString StoredHelpText() {
+    QFile file(QStringLiteral(":/help/Description.txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+qreal DesignSize(const QFont& font) {
+    return font.pointSizeF() * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 72.0;
+}
+
+}  // namespace
+
+class DescriptionWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    DescriptionWnd* window_ = nullptr;
+
+private slots:
+    void init() {
+        kelvara::AboutWnd()->Timer1()->stop();
+        kelvara::AboutWnd()->hide();
+        window_ = kelvara::DescriptionWnd();
+        QVERIFY(QTest::qWaitForWindowExposed(window_));
+    }
+
+    void cleanup() {
+        KELVARA_VERIFY_NO_MODAL();
+        kelvara::testing::DeleteAllWindows();
+    }
+
+    void windowSettings() {
+        QCOMPARE(window_->objectName(), QStringLiteral("DescriptionWnd.DescriptionWnd"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Description"));
+        QCOMPARE(window_->size(), QSize(500, 640));
+        QCOMPARE(window_->minimumSize(), QSize(64, 64));
+        QCOMPARE(window_->maximumSize(), QSize(500, 640));
+        const Qt::WindowFlags flags = window_->windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowFullscreenButtonHint));
+        QVERIFY(window_->testAttribute(Qt::WA_DeleteOnClose));
+    }
+
+    void textAreas_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("tabStop");
+        QTest::addColumn<int>("stackIndex");
+        QTest::newRow("DescribeFld") << "DescribeFld" << QRect(-1, -1, 500, 641) << "Courier"
+                                     << 10.0 << true << true << 0;
+        QTest::newRow("DescribeFld2")
+            << "DescribeFld2" << QRect(-1, -1, 500, 640)
+            << QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() << 12.0 << false
+            << false << 1;
+    }
+
+    void textAreas() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, family);
+        QFETCH(qreal, size);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, tabStop);
+        QFETCH(int, stackIndex);
+        QWidget* content = window_->centralWidget();
+        auto* area = content->findChild<QTextEdit*>(name, Qt::FindDirectChildrenOnly);
+        QVERIFY(area);
+        QCOMPARE(area->geometry(), geometry);
+        QCOMPARE(area->font().family(), family);
+        QVERIFY2(qAbs(DesignSize(area->font()) - size) < 0.01,
+                 qPrintable(QString::number(DesignSize(area->font()))));
+        QCOMPARE(area->isReadOnly(), readOnly);
+        QCOMPARE(bool(area->focusPolicy() & Qt::TabFocus), tabStop);
+        QCOMPARE(content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).indexOf(area),
+                 stackIndex);
+        QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);
+        QVERIFY(area->frameShape() != QFrame::NoFrame);
+        QVERIFY(area->tabChangesFocus());
+        QCOMPARE(area->palette().color(QPalette::Text), QColor(0, 0, 0));
+        QCOMPARE(area->palette().color(QPalette::Base), QColor(255, 255, 255));
+        QVERIFY(!area->accessibleName().isEmpty());
+    }
+
+    void accessors() {
+        QCOMPARE(window_->DescribeFld()->objectName(), QStringLiteral("DescribeFld"));
+        QCOMPARE(window_->DescribeFld2()->objectName(), QStringLiteral("DescribeFld2"));
+    }
+
+    void describeFldHoldsOneLineEnd() {
+        QCOMPARE(window_->DescribeFld()->toPlainText(), QStringLiteral("\n"));
+    }
+
+    void helpTextFromTheResources() {
+        const QString stored = StoredHelpText();
+        QVERIFY2(!stored.isEmpty(), "the help text is not among the resources");
+        QVERIFY(stored.contains(QLatin1String("\r\n")));
+        QString expected = stored;
+        expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const QString shown = window_->DescribeFld2()->toPlainText();
+        QCOMPARE(shown, expected);
+        QVERIFY(!shown.contains(QLatin1Char('\r')));
+        QCOMPARE(window_->DescribeFld2()->document()->blockCount(), stored.count(u'\n') + 1);
+        QVERIFY(shown.startsWith(QStringLiteral("Kelvara\n\n")));
+        QCOMPARE(DescriptionWnd::HelpText(), expected);
+    }
+
+    void boldRunIsExactlyTheTitleLine() {
+        const QTextDocument* document = window_->DescribeFld2()->document();
+        const int titleLength = document->firstBlock().text().size();
+        QCOMPARE(document->firstBlock().text(), QStringLiteral("Kelvara"));
+        const QList<Run> runs = BoldRuns(document);
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().start, 0);
+        QCOMPARE(runs.first().length, titleLength);
+        // The selection stays on the title line.
+        const QTextCursor cursor = window_->DescribeFld2()->textCursor();
+        QCOMPARE(cursor.selectionStart(), 0);
+        QCOMPARE(cursor.selectionEnd(), titleLength);
+        // The second line and the introduction are plain.
+        QCOMPARE(document->findBlockByNumber(2).charFormat().fontWeight(), int(QFont::Normal));
+    }
+
+    void textAreasFollowTheWindowSize_data() {
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("content");
+        QTest::newRow("smaller") << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("smallest") << QSize(64, 64) << QSize(64, 64);
+        QTest::newRow("below the minimum") << QSize(10, 20) << QSize(64, 64);
+        QTest::newRow("beyond the maximum") << QSize(900, 900) << QSize(500, 640);
+    }
+
+    void textAreasFollowTheWindowSize() {
+        QFETCH(QSize, requested);
+        QFETCH(QSize, content);
+        window_->resize(requested);
+        QCOMPARE(window_->size(), content);
+        QCOMPARE(window_->centralWidget()->size(), content);
+        QCOMPARE(window_->DescribeFld()->geometry(),
+                 QRect(-1, -1, content.width(), content.height() + 1));
+        QCOMPARE(window_->DescribeFld2()->geometry(),
+                 QRect(-1, -1, content.width(), content.height()));
+    }
+
+    void editsAreLostWhenTheWindowCloses() {
+        window_->DescribeFld2()->setPlainText(QStringLiteral("typed over"));
+        QVERIFY(window_->close());
+        DescriptionWnd* reopened = kelvara::DescriptionWnd();
+        QVERIFY(reopened != window_);
+        QCOMPARE(reopened->DescribeFld2()->toPlainText(), DescriptionWnd::HelpText());
+        const QList<Run> runs = BoldRuns(reopened->DescribeFld2()->document());
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().length, int(QStringLiteral("Kelvara").size()));
+    }
+};
+
+int main(int argc, char** argv) {
+    return kelvara::testing::RunUiTest<DescriptionWindowTest>(argc, argv);
+}
+
+#include "tst_description_window.moc"

@@ -1,0 +1,120 @@
+// The single-instance accessors: one window per class, the same one on every
+// request while it is open, a fresh one after it was closed; closing the
+// Control window ends the program with status 0.
+#include <QApplication>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include "AboutWnd.h"
+#include "ControlWnd.h"
+#include "DescriptionWnd.h"
+#include "UiTest.h"
+#include "WindowAccessors.h"
+
+using namespace kelvara;
+
+namespace {
+
+template <typename Window>
+int CountOf() {
+    int count = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        count += qobject_cast<Window*>(window) ? 1 : 0;
+    }
+    return count;
+}
+
+// The About window as start-up leaves it, without its timer.
+void MakeQuietAboutWindow() {
+    AboutWnd()->Timer1()->stop();
+    AboutWnd()->hide();
+}
+
+}  // namespace
+
+class WindowAccessorsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { MakeQuietAboutWindow(); }
+
+    void cleanup() {
+        KELVARA_VERIFY_NO_MODAL();
+        testing::DeleteAllWindows();
+    }
+
+    void sameWindowTwice() {
+        ui::ControlWnd* control = ControlWnd();
+        ui::DescriptionWnd* description = DescriptionWnd();
+        ui::AboutWnd* about = AboutWnd();
+        QCOMPARE(ControlWnd(), control);
+        QCOMPARE(DescriptionWnd(), description);
+        QCOMPARE(AboutWnd(), about);
+        QCOMPARE(CountOf<ui::ControlWnd>(), 1);
+        QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
+        QCOMPARE(CountOf<ui::AboutWnd>(), 1);
+    }
+
+    void windowsAreVisibleWhenBuilt() {
+        QVERIFY(ControlWnd()->isVisible());
+        QVERIFY(DescriptionWnd()->isVisible());
+    }
+
+    void freshDescriptionWindowAfterClose() {
+        QPointer<ui::DescriptionWnd> first(DescriptionWnd());
+        first->DescribeFld2()->setPlainText(QStringLiteral("edited"));
+        QVERIFY(first->close());
+        // Even before the closed window is deleted, it is not handed out again.
+        ui::DescriptionWnd* second = DescriptionWnd();
+        QVERIFY(second != first.data());
+        QVERIFY(second->isVisible());
+        QVERIFY(second->DescribeFld2()->toPlainText().startsWith(QStringLiteral("Kelvara\n")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first.isNull());
+        QCOMPARE(DescriptionWnd(), second);
+        QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
+    }
+
+    void closingTheControlWindowEndsTheProgram() {
+        QPointer<ui::ControlWnd> control(ControlWnd());
+        QCOMPARE(testing::StatusAfterClosing(control), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(control.isNull());
+        // A later request builds a new window.
+        QVERIFY(ControlWnd() != nullptr);
+        QCOMPARE(CountOf<ui::ControlWnd>(), 1);
+    }
+
+    void closingTheControlWindowEndsTheProgramWithTheDescriptionOpen() {
+        ui::ControlWnd* control = ControlWnd();
+        ui::DescriptionWnd* description = DescriptionWnd();
+        QVERIFY(description->isVisible());
+        QCOMPARE(testing::StatusAfterClosing(control), 0);
+    }
+
+    void closingTheDescriptionWindowDoesNotEndTheProgram() {
+        // Even as the last visible window.
+        ui::DescriptionWnd* description = DescriptionWnd();
+        QCOMPARE(testing::VisibleWindowNames(),
+                 QStringList{QStringLiteral("DescriptionWnd.DescriptionWnd")});
+        QCOMPARE(testing::StatusAfterClosing(description, 300), -1);
+    }
+
+    void showInFrontRestoresAMinimisedWindow() {
+        ui::ControlWnd* control = ControlWnd();
+        control->showMinimized();
+        QVERIFY(control->isMinimized());
+        ShowInFront(control);
+        QVERIFY(!control->isMinimized());
+        QVERIFY(control->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(control));
+    }
+};
+
+int main(int argc, char** argv) {
+    return kelvara::testing::RunUiTest<WindowAccessorsTest>(argc, argv);
+}
+
+#include "tst_window_accessors.moc"
