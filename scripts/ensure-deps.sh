@@ -10,7 +10,7 @@ mode=${1:-test}
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-urw-base35 fonts-dejavu-core)
 # Running the tests and benchmarks.
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils xclip
-           poppler-utils nlohmann-json3-dev)
+           poppler-utils nlohmann-json3-dev dpkg-dev desktop-file-utils appstream)
 
 pkgs=("${build_pkgs[@]}")
 if [ "$mode" = test ]; then
