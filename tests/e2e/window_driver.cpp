@@ -1,0 +1,240 @@
+// Runs the real kelvara program on an X display and watches its windows the
+// way a window manager would see them:
+//
+//   1. the first window mapped is the About window: 427 x 361, not "Control";
+//   2. about four seconds later a window titled "Control" is mapped and the
+//      About window is no longer mapped;
+//   3. a screenshot of the Control window is saved as PNG;
+//   4. a WM_DELETE_WINDOW message to the Control window ends the program with
+//      exit status 0.
+//
+// Usage: kelvara_window_driver <program> <screenshot.png>
+// Exits 0 when every check holds, 1 otherwise (with the reason on stderr).
+// Qt's headers go before Xlib's, whose macros clash with Qt names.
+#include <QImage>
+#include <QString>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+pid_t child = -1;
+
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "FAIL: %s\n", why.c_str());
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    std::exit(1);
+}
+
+void Check(bool ok, const std::string& what) {
+    if (!ok) {
+        Fail(what);
+    }
+    std::printf("ok: %s\n", what.c_str());
+}
+
+std::string TitleOf(Display* display, Window window) {
+    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        data) {
+        std::string title(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return title;
+    }
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+struct Mapped {
+    Window window;
+    int width;
+    int height;
+    std::string title;
+};
+
+// Waits for the next top-level window of the program to be mapped.
+std::optional<Mapped> NextMappedWindow(Display* display, Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != MapNotify || event.xmap.override_redirect) {
+                continue;
+            }
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, event.xmap.window, &attributes)) {
+                continue;
+            }
+            return Mapped{event.xmap.window, attributes.width, attributes.height,
+                          TitleOf(display, event.xmap.window)};
+        }
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            child = -1;
+            Fail("the program ended before showing the expected window");
+        }
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, 50);
+    }
+    return std::nullopt;
+}
+
+bool IsMapped(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+void SaveScreenshot(Display* display, Window window, int width, int height, const char* path) {
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
+                              ZPixmap);
+    if (!image) {
+        Fail("could not read the Control window's pixels");
+    }
+    QImage shot(width, height, QImage::Format_RGB32);
+    int nonWhite = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const QRgb rgb = qRgb(int((pixel & image->red_mask) >> 16),
+                                  int((pixel & image->green_mask) >> 8),
+                                  int(pixel & image->blue_mask));
+            shot.setPixel(x, y, rgb);
+            nonWhite += rgb != qRgb(255, 255, 255) ? 1 : 0;
+        }
+    }
+    XDestroyImage(image);
+    Check(shot.save(QString::fromLocal8Bit(path), "PNG"),
+          std::string("screenshot saved to ") + path);
+    // Drawn controls, not an empty white or black window.
+    Check(nonWhite > 1000 && nonWhite < width * height / 2, "the Control window is drawn");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <program> <screenshot.png>\n", argv[0]);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        Fail("no X display (is Xvfb running?)");
+    }
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XSync(display, False);
+
+    child = fork();
+    if (child == 0) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        execl(argv[1], argv[1], static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) {
+        Fail("could not start the program");
+    }
+
+    // 1. The About window comes first.
+    const auto about = NextMappedWindow(display, Clock::now() + std::chrono::seconds(30));
+    if (!about) {
+        Fail("no window was shown within 30 seconds");
+    }
+    const auto aboutShown = Clock::now();
+    Check(about->width == 427 && about->height == 361,
+          "first window is 427 x 361 (got " + std::to_string(about->width) + " x " +
+              std::to_string(about->height) + ")");
+    Check(about->title != "Control", "first window is not the Control window (title \"" +
+                                         about->title + "\")");
+
+    // 2. The Control window follows after about four seconds.
+    std::optional<Mapped> control;
+    while (!control) {
+        auto next = NextMappedWindow(display, aboutShown + std::chrono::seconds(30));
+        if (!next) {
+            Fail("no Control window within 30 seconds of the About window");
+        }
+        if (next->title == "Control") {
+            control = next;
+        }
+    }
+    const double after =
+        std::chrono::duration<double>(Clock::now() - aboutShown).count();
+    std::printf("Control window shown %.2f s after the About window\n", after);
+    Check(after > 3.5 && after < 20.0, "the Control window comes about four seconds later");
+    Check(control->width == 500 && control->height == 640, "the Control window is 500 x 640");
+    Check(!IsMapped(display, about->window), "the About window is no longer shown");
+
+    // 3. Screenshot, once the window has had time to draw.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    SaveScreenshot(display, control->window, control->width, control->height, argv[2]);
+
+    // 4. Close it the way a window manager does.
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Atom* supported = nullptr;
+    int supportedCount = 0;
+    bool takesDelete = false;
+    if (XGetWMProtocols(display, control->window, &supported, &supportedCount)) {
+        for (int i = 0; i < supportedCount; ++i) {
+            takesDelete = takesDelete || supported[i] == deleteWindow;
+        }
+        XFree(supported);
+    }
+    Check(takesDelete, "the Control window takes WM_DELETE_WINDOW");
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = control->window;
+    message.xclient.message_type = protocols;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = long(deleteWindow);
+    message.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, control->window, False, NoEventMask, &message);
+    XFlush(display);
+
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) != child) {
+        if (Clock::now() > deadline) {
+            Fail("the program did not end within 15 seconds of closing the Control window");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    child = -1;
+    Check(WIFEXITED(status), "the program ended by itself");
+    Check(WEXITSTATUS(status) == 0,
+          "the program ended with status 0 (got " + std::to_string(WEXITSTATUS(status)) + ")");
+    XCloseDisplay(display);
+    std::printf("1 passed, 0 failed\n");
+    return 0;
+}
