@@ -369,13 +369,16 @@ int RunBatch(std::istream& in, std::ostream& out, std::ostream& err,
             writer.Bad(lineNumber, {}, std::string(syntax));
             continue;
         }
-        if (wasFirst) {
-            bool anyNumber = false;
-            for (const std::string& field : fields) {
-                anyNumber = anyNumber || IsDecimalNumber(TrimBlanks(field));
+        if (wasFirst && (fields.size() == 4 || fields.size() == 5)) {
+            // A header line: each of the four cell fields is a name, that is
+            // neither empty nor a number.
+            bool names = true;
+            for (std::size_t k = fields.size() - 4; k < fields.size(); ++k) {
+                const std::string_view cell = TrimBlanks(fields[k]);
+                names = names && !cell.empty() && !IsDecimalNumber(cell);
             }
-            if (!anyNumber && (fields.size() == 4 || fields.size() == 5)) {
-                expected = fields.size();  // a header line
+            if (names) {
+                expected = fields.size();
                 continue;
             }
         }

@@ -1,5 +1,8 @@
 #include "interval_text.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "kelvara/number_format.h"
@@ -10,7 +13,20 @@ namespace kelvara::cli {
 namespace {
 
 constexpr std::size_t kLabelWidth = 44;
-constexpr std::size_t kNumberWidth = 11;
+constexpr std::size_t kNumberWidth = 13;
+
+// Four decimals, or four in scientific notation from ten million on, so that
+// every finite value fits its column: at most "-9999999.9999" or
+// "-1.0000e+300".
+std::string FormatLimit(double v) {
+    if (!std::isfinite(v) || std::fabs(v) < 1e7) {
+        return FormatNumber(v, Pattern::Fixed4);
+    }
+    std::array<char, 32> buffer;  // written by to_chars before it is read
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
+                                      std::chars_format::scientific, 4);
+    return std::string(buffer.data(), result.ptr);
+}
 
 void PadRight(std::string& out, std::string_view text, std::size_t width) {
     out += text;
@@ -46,10 +62,10 @@ std::string IntervalsText(std::span<const IntervalRow> rows) {
     out += kLineEnd;
     for (const IntervalRow& row : rows) {
         PadRight(out, row.label, kLabelWidth);
-        PadLeft(out, FormatNumber(row.estimate, Pattern::Fixed4), kNumberWidth);
+        PadLeft(out, FormatLimit(row.estimate), kNumberWidth);
         if (row.defined) {
-            PadLeft(out, FormatNumber(row.lower, Pattern::Fixed4), kNumberWidth);
-            PadLeft(out, FormatNumber(row.upper, Pattern::Fixed4), kNumberWidth);
+            PadLeft(out, FormatLimit(row.lower), kNumberWidth);
+            PadLeft(out, FormatLimit(row.upper), kNumberWidth);
         } else {
             PadLeft(out, "-", kNumberWidth);
             PadLeft(out, "-", kNumberWidth);
@@ -63,9 +79,9 @@ std::string IntervalsText(std::span<const IntervalRow> rows) {
             // Altman's reading: from the NNT of benefit through infinity to
             // the NNT of harm.
             out += "; spans no effect: NNT(benefit) ";
-            out += FormatNumber(row.lower, Pattern::Fixed4);
+            out += FormatLimit(row.lower);
             out += " to Inf to NNT(harm) ";
-            out += FormatNumber(-row.upper, Pattern::Fixed4);
+            out += FormatLimit(-row.upper);
         }
         out += kLineEnd;
     }

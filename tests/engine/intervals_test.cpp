@@ -412,6 +412,10 @@ struct NotDefinedCase {
     std::string_view reason;  // "" when the interval is defined
 };
 
+void PrintTo(const NotDefinedCase& c, std::ostream* os) {
+    *os << c.a << " " << c.b << " " << c.c << " " << c.d << " " << c.name;
+}
+
 class IntervalNotDefined : public testing::TestWithParam<NotDefinedCase> {};
 
 TEST_P(IntervalNotDefined, SaysWhy) {
