@@ -11,7 +11,8 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-urw-ba
             libx11-dev libxdamage-dev)
 # Running the tests and benchmarks.
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils xclip
-           poppler-utils nlohmann-json3-dev dpkg-dev desktop-file-utils appstream xauth)
+           poppler-utils nlohmann-json3-dev dpkg-dev desktop-file-utils appstream xauth
+           clang libclang-rt-14-dev)
 
 pkgs=("${build_pkgs[@]}")
 if [ "$mode" = test ]; then
