@@ -39,8 +39,11 @@ void Startup::_NewAppInstance() {
     // the last visible window goes away.
     app_->setQuitOnLastWindowClosed(false);
 
+    // Sizes up to 64 pixels: Qt hands every size to the window system with
+    // each window, and larger ones cost start-up time (desktops take large
+    // icons from the installed icon theme).
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
     }
     app_->setWindowIcon(icon);
