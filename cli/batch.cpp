@@ -1,6 +1,7 @@
 #include "batch.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -79,6 +80,50 @@ void AppendShortest(std::string& out, double v) {
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
     out.append(buffer.data(), result.ptr);
 }
+
+// The texts of the values already written in the current output row. A row
+// repeats many values (the conditional probabilities are the classification
+// rates again, and so are their intervals); the shortest form is the costly
+// part of a row, so a repeat copies the text written before.
+class RowTexts {
+public:
+    void NextRow() {
+        ++generation_;
+        if (generation_ == 0) {  // wrapped: forget every slot
+            slots_.fill({});
+            generation_ = 1;
+        }
+    }
+
+    void Append(std::string& out, double v) {
+        if (!std::isfinite(v)) {
+            return;
+        }
+        const auto bits = std::bit_cast<std::uint64_t>(v);
+        Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+        if (slot.generation == generation_ && slot.bits == bits) {
+            std::array<char, 32> copy;
+            std::memcpy(copy.data(), out.data() + slot.offset, slot.length);
+            out.append(copy.data(), slot.length);
+            return;
+        }
+        const std::size_t offset = out.size();
+        AppendShortest(out, v);
+        slot = {bits, generation_, static_cast<std::uint32_t>(offset),
+                static_cast<std::uint32_t>(out.size() - offset)};
+    }
+
+private:
+    static constexpr int kSlotBits = 7;
+    struct Slot {
+        std::uint64_t bits = 0;
+        std::uint32_t generation = 0;
+        std::uint32_t offset = 0;  // in the output buffer, which the row does not leave
+        std::uint32_t length = 0;
+    };
+    std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
+    std::uint32_t generation_ = 1;
+};
 
 void AppendInteger(std::string& out, std::int64_t v) {
     std::array<char, 24> buffer;
@@ -226,20 +271,21 @@ public:
             buffer_.append(kStatisticCount + (settings_.ci ? 2 * kIntervalCount : 0), ',');
         } else {
             const Statistics s = ComputeStatistics(table);
+            texts_.NextRow();
             for (const StatisticColumn& column : kStatisticColumns) {
                 buffer_ += ',';
                 if (column.value != nullptr) {
-                    AppendShortest(buffer_, s.*column.value);
+                    texts_.Append(buffer_, s.*column.value);
                 } else {
-                    AppendShortest(buffer_, s.Prob > 0.9999 ? 0.9999 : s.Prob);
+                    texts_.Append(buffer_, s.Prob > 0.9999 ? 0.9999 : s.Prob);
                 }
             }
             if (settings_.ci) {
                 for (const IntervalRow& row : ComputeIntervals(table, s)) {
                     buffer_ += ',';
-                    AppendShortest(buffer_, row.lower);
+                    texts_.Append(buffer_, row.lower);
                     buffer_ += ',';
-                    AppendShortest(buffer_, row.upper);
+                    texts_.Append(buffer_, row.upper);
                 }
             }
         }
@@ -295,6 +341,7 @@ private:
     const BatchSettings& settings_;
     std::string buffer_;
     std::string messages_;
+    RowTexts texts_;
     std::size_t columnsAfterId_ = 0;
     std::uint64_t rows_ = 0;
     std::uint64_t bad_ = 0;

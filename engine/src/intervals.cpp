@@ -33,8 +33,7 @@ constexpr std::string_view kReasonChance = "chance agreement is 1";
 constexpr double kTwo53 = 9007199254740992.0;
 
 // The report label without its leading blanks and its dot leader.
-std::string_view ShortLabel(int entry) {
-    std::string_view label = EntryLabel(entry);
+std::string_view TrimLabel(std::string_view label) {
     while (!label.empty() && label.front() == ' ') {
         label.remove_prefix(1);
     }
@@ -42,6 +41,17 @@ std::string_view ShortLabel(int entry) {
         label.remove_suffix(1);
     }
     return label;
+}
+
+std::string_view ShortLabel(int entry) {
+    static const auto labels = [] {
+        std::array<std::string_view, kEntryCount> trimmed{};
+        for (int i = 0; i < kEntryCount; ++i) {
+            trimmed[static_cast<std::size_t>(i)] = TrimLabel(EntryLabel(i));
+        }
+        return trimmed;
+    }();
+    return labels[static_cast<std::size_t>(entry)];
 }
 
 // The first reason that rules out every interval of the table, or "".
@@ -161,6 +171,26 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
         row.upper = upper;
         row.reason = {};
     };
+    // Wilson limits of x out of n, each pair computed once: the conditional
+    // probabilities repeat proportions met before, and AUC and G use them too.
+    struct Known {
+        double x, n;
+        Limits limits;
+    };
+    std::array<Known, 12> known{};
+    std::size_t knownCount = 0;
+    const auto wilsonOf = [&](double x, double n) {
+        for (std::size_t k = 0; k < knownCount; ++k) {
+            if (known[k].x == x && known[k].n == n) {
+                return known[k].limits;
+            }
+        }
+        const Limits limits = WilsonInterval(x, n);
+        if (knownCount < known.size()) {
+            known[knownCount++] = {x, n, limits};
+        }
+        return limits;
+    };
     // A proportion: x out of a total that must not be 0.
     const auto wilson = [&](int entry, std::string_view name, double estimate, double x,
                             double n, std::string_view zeroReason) {
@@ -172,7 +202,7 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
             row.reason = zeroReason;
             return;
         }
-        const Limits limits = WilsonInterval(x, n);
+        const Limits limits = wilsonOf(x, n);
         set(row, limits.lower, limits.upper);
     };
     // A ratio of two proportions or of two odds on the log scale.
@@ -248,7 +278,7 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
             if (total == 0) {
                 row.reason = kReasonTotal;
             } else {
-                const Limits po = WilsonInterval(a + d, total);
+                const Limits po = wilsonOf(a + d, total);
                 set(row, 2 * po.lower - 1, 2 * po.upper - 1);
             }
         }
@@ -265,8 +295,9 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
         IntervalRow& row = start(26, "ARR", s.ARR, kMethodNewcombe);
         row.reason = rowReason;
         if (rowReason.empty()) {
-            const Limits arr = NewcombeDifference(c, row2, a, row1);
-            set(row, arr.lower, arr.upper);
+            // Newcombe's interval of p2 - p1 is the mirror image of that of
+            // p1 - p2, to the last bit.
+            set(row, -youden.upper, -youden.lower);
         }
     }
     {
@@ -301,8 +332,8 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
             } else {
                 const double sens = a / col1;
                 const double spec = d / col2;
-                const Limits ws = WilsonInterval(a, col1);
-                const Limits wp = WilsonInterval(d, col2);
+                const Limits ws = wilsonOf(a, col1);
+                const Limits wp = wilsonOf(d, col2);
                 const double mean = (sens + spec) / 2;
                 set(row, mean - std::hypot(sens - ws.lower, spec - wp.lower) / 2,
                     mean + std::hypot(ws.upper - sens, wp.upper - spec) / 2);
