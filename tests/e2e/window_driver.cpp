@@ -77,6 +77,8 @@ std::string TitleOf(Display* display, Window window) {
 
 struct Mapped {
     Window window;
+    int x;
+    int y;
     int width;
     int height;
     std::string title;
@@ -95,7 +97,12 @@ std::optional<Mapped> NextMappedWindow(Display* display, Clock::time_point deadl
             if (!XGetWindowAttributes(display, event.xmap.window, &attributes)) {
                 continue;
             }
-            return Mapped{event.xmap.window, attributes.width, attributes.height,
+            int x = 0;
+            int y = 0;
+            Window unused;
+            XTranslateCoordinates(display, event.xmap.window, attributes.root, 0, 0, &x, &y,
+                                  &unused);
+            return Mapped{event.xmap.window, x, y, attributes.width, attributes.height,
                           TitleOf(display, event.xmap.window)};
         }
         int status = 0;
@@ -174,6 +181,13 @@ int main(int argc, char** argv) {
     Check(about->width == 427 && about->height == 361,
           "first window is 427 x 361 (got " + std::to_string(about->width) + " x " +
               std::to_string(about->height) + ")");
+    const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+    const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+    const int offsetX = 2 * about->x + about->width - screenWidth;
+    const int offsetY = 2 * about->y + about->height - screenHeight;
+    Check(std::abs(offsetX) <= 2 && std::abs(offsetY) <= 2,
+          "first window is centred on the screen (at " + std::to_string(about->x) + ", " +
+              std::to_string(about->y) + ")");
     Check(about->title != "Control", "first window is not the Control window (title \"" +
                                          about->title + "\")");
 
