@@ -35,10 +35,11 @@ inline constexpr std::string_view kMethodG = "2 x Wilson limits of Po - 1";
 //
 // The number needed to treat is 1 / J, so its limits are 1 / (upper of J)
 // and 1 / (lower of J). When the interval of J spans 0 ("no effect"),
-// `spansNoEffect` is set and the interval runs from `lower` (NNT of benefit,
-// positive) up through infinity and round to `upper` (minus the NNT of harm,
-// negative): lower > upper in that case. A limit of J that is exactly 0 gives
-// an infinite limit of NNT.
+// `spansNoEffect` is set and the interval is everything outside the gap
+// between `upper` and `lower`: from `lower` (the NNT of benefit, positive) up
+// to infinity, and from minus infinity up to `upper` (minus the NNT of harm,
+// negative), so lower > upper. A limit of J that is exactly 0 gives an
+// infinite limit of NNT.
 struct IntervalRow {
     int entry = 0;                  // 0-based index of the statistic's report entry
     std::string_view name;          // short name, e.g. "Sensitivity", "LRPos"
