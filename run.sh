@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/ensure-deps.sh run
-if [ ! -f build/release/build.ninja ]; then
-  cmake --preset release >/dev/null
+if [ ! -f build/app/build.ninja ]; then
+  cmake --preset app >/dev/null
 fi
-cmake --build --preset release >/dev/null
-exec build/release/cli/kelvara-report 45 15 20 30
+cmake --build --preset app
+exec build/app/app/kelvara
