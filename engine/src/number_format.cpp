@@ -46,17 +46,11 @@ double OutOfRange(std::string_view mantissa, long long exponent, bool negative) 
 
 }  // namespace
 
-double TextToNumber(std::string_view text) {
+std::size_t NumberLength(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
-        ++i;
-    }
-    bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
         ++i;
     }
-    const std::size_t start = i;
     std::size_t digits = 0;
     while (i < text.size() && IsDigit(text[i])) {
         ++i;
@@ -70,41 +64,58 @@ double TextToNumber(std::string_view text) {
         }
     }
     if (digits == 0) {
-        return 0.0;  // does not begin with a number
+        return 0;
     }
-    const std::size_t mantissaEnd = i;
-    long long exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
-        bool expNegative = false;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) {
-            expNegative = text[j] == '-';
             ++j;
         }
         if (j < text.size() && IsDigit(text[j])) {
             // An exponent counts only when at least one digit follows the 'e'.
             while (j < text.size() && IsDigit(text[j])) {
-                if (exponent < 100000) {
-                    exponent = exponent * 10 + (text[j] - '0');
-                }
                 ++j;
-            }
-            if (expNegative) {
-                exponent = -exponent;
             }
             i = j;
         }
     }
-    const std::string_view number = text.substr(start, i - start);
+    return i;
+}
+
+double TextToNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    const std::size_t length = NumberLength(text);
+    if (length == 0) {
+        return 0.0;  // does not begin with a number
+    }
+    std::string_view number = text.substr(0, length);
+    const bool negative = number.front() == '-';
+    if (number.front() == '+' || number.front() == '-') {
+        number.remove_prefix(1);  // std::from_chars takes no sign but '-'
+    }
     double value = 0.0;
-    const auto [end, error] =
-        std::from_chars(number.data(), number.data() + number.size(), value,
-                        std::chars_format::general);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                              std::chars_format::general);
     if (error == std::errc::result_out_of_range) {
-        return OutOfRange(text.substr(start, mantissaEnd - start), exponent, negative);
+        const std::size_t e = number.find_first_of("eE");
+        long long exponent = 0;
+        if (e != std::string_view::npos) {
+            std::size_t k = e + 1;
+            const bool expNegative = number[k] == '-';
+            if (number[k] == '+' || number[k] == '-') {
+                ++k;
+            }
+            for (; k < number.size() && exponent < 100000; ++k) {
+                exponent = exponent * 10 + (number[k] - '0');
+            }
+            exponent = expNegative ? -exponent : exponent;
+        }
+        return OutOfRange(number.substr(0, e), exponent, negative);
     }
     if (error != std::errc() || end != number.data() + number.size()) {
-        return 0.0;  // not reached for the text the scan above accepted
+        return 0.0;  // not reached for the text NumberLength accepted
     }
     return negative ? -value : value;
 }

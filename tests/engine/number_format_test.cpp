@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -56,6 +57,16 @@ TEST(TextToNumber, KeepsSubnormalsAndLongDigitRuns) {
 
 TEST(TextToNumber, StopsAtEmbeddedNul) {
     EXPECT_EQ(TextToNumber(std::string("12\0" "34", 5)), 12);
+}
+
+TEST(NumberLength, MeasuresTheLeadingNumberOnly) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"", 0},     {"12", 2},    {"12abc", 2}, {"-3", 2},   {"+0.5", 4}, {".5", 2},
+        {"5.", 2},   {"1e3", 3},   {"1e", 1},    {"1e+", 1},  {"1E-2x", 4}, {" 12", 0},
+        {"-", 0},    {".", 0},     {"e3", 0},    {"0x10", 1}, {"1,5", 1},  {"nan", 0}};
+    for (const auto& [text, length] : cases) {
+        EXPECT_EQ(NumberLength(text), length) << '"' << text << '"';
+    }
 }
 
 TEST(TruncateToInt64, TruncatesTowardZeroAndSaturates) {

@@ -16,6 +16,11 @@ namespace kelvara {
 // infinity of its sign; one too small for it reads as 0 of its sign.
 double TextToNumber(std::string_view text);
 
+// Length of the decimal number at the very start of `text` (an optional sign,
+// digits with an optional point, an optional exponent with at least one
+// digit), or 0 when the text does not begin with one. No blanks are skipped.
+std::size_t NumberLength(std::string_view text);
+
 // Truncates toward zero to a 64-bit integer. A value outside the 64-bit range
 // saturates to the nearest limit and not-a-number gives 0, so that no input
 // reaches the undefined conversion of such values.
