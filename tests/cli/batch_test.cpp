@@ -14,6 +14,7 @@
 #include "csv.h"
 #include "kelvara/intervals.h"
 #include "kelvara/report.h"
+#include "command_run.h"
 #include "report_command.h"
 
 namespace kelvara::cli {
@@ -365,19 +366,8 @@ TEST(Batch, ProgressLineOnlyWhenAskedFor) {
 // ---------------------------------------------------------------------------
 // Through the command: files, standard input, statuses and usage.
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun RunWith(std::vector<std::string_view> args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunReportCommand(args, out, err, CommandStreams{&in, false});
-    return {status, out.str(), err.str()};
-}
+using test_support::CommandRun;
+using test_support::RunWith;
 
 class TempFile {
 public:

@@ -14,24 +14,14 @@
 #include "kelvara/intervals.h"
 #include "kelvara/number_format.h"
 #include "kelvara/report.h"
+#include "command_run.h"
 #include "report_command.h"
 
 namespace kelvara::cli {
 namespace {
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun RunWith(std::vector<std::string_view> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    std::istringstream in;
-    const int status = RunReportCommand(args, out, err, CommandStreams{&in, false});
-    return {status, out.str(), err.str()};
-}
+using test_support::CommandRun;
+using test_support::RunWith;
 
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

@@ -1,3 +1,4 @@
+#include "command_run.h"
 #include "report_command.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,8 @@
 namespace kelvara::cli {
 namespace {
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun RunWith(std::vector<std::string_view> args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunReportCommand(args, out, err);
-    return {status, out.str(), err.str()};
-}
+using test_support::CommandRun;
+using test_support::RunWith;
 
 std::string ReportText(const char* a, const char* b, const char* c, const char* d) {
     CalculationState state;
