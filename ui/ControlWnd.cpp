@@ -118,6 +118,7 @@ void ControlWnd::CreateControls() {
                         tr("Grand total"));
 
     printBtn_ = MakeButton("PrintBtn", {213, 598, 70, 22}, tr("Print"));
+    connect(printBtn_, &QPushButton::clicked, this, &ControlWnd::PrintBtn_Action);
 
     const QFont headingFont = DesignFont(FontFace::System, 14, true);
     const QFont captionFont = DesignFont(FontFace::System, 12);

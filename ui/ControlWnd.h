@@ -71,6 +71,9 @@ public:
     void Event_Activate();
     void Event_Close();
 
+    // Print: one page with the banner, the grid and the results area.
+    void PrintBtn_Action();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,36 @@
+// The Print command of the Control window.
+#include <QLabel>
+#include <QPrinter>
+#include <QTextEdit>
+
+#include "CellField.h"
+#include "ControlWnd.h"
+#include "PictureCanvas.h"
+#include "ReportPage.h"
+#include "UserSeams.h"
+
+namespace kelvara::ui {
+
+// Prints one page: the banner, the grid's captions with the four counts as
+// they stand, and the results area as it stands, edits included.
+void ControlWnd::PrintBtn_Action() {
+    UserSeams& seams = UserSeams::OfApplication();
+    if (resultsFld_->toPlainText().length() == 0) {
+        seams.Beeper().Beep();
+        seams.MessageBox().ShowMessage(this, tr("Nothing to print."));
+        return;
+    }
+    const std::unique_ptr<QPrinter> printer = seams.PrintDialog().AskForPrinter();
+    if (!printer) {
+        return;  // cancelled
+    }
+    const ReportPage page(
+        canvas1_->Backdrop(),
+        {disorderTxt_->text(), presentTxt_->text(), absentTxt_->text(), testTxt_->text(),
+         positiveTxt_->text(), negativeTxt_->text()},
+        {editFlda_->text(), editFldb_->text(), editFldc_->text(), editFldd_->text()},
+        *resultsFld_->document());
+    page.Print(*printer);
+}
+
+}  // namespace kelvara::ui

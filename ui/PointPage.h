@@ -1,0 +1,35 @@
+// One printed page drawn in points (1/72 inch) from the paper's top-left
+// corner, whatever the resolution of the printer and whatever margins it
+// keeps: opening the page switches the device to full-page mode, so that the
+// origin is the corner of the sheet and not that of its printable area.
+#pragma once
+
+#include <QPainter>
+
+class QPagedPaintDevice;
+
+namespace kelvara::ui {
+
+class PointPage {
+public:
+    static constexpr qreal kPointsPerInch = 72.0;
+
+    // Starts the print job on `device`. The job is finished, and the page
+    // given to the printer, when the page is destroyed.
+    explicit PointPage(QPagedPaintDevice& device);
+    ~PointPage();
+
+    PointPage(const PointPage&) = delete;
+    PointPage& operator=(const PointPage&) = delete;
+
+    // False when the device could not start the job; drawing then does nothing.
+    bool IsOpen() const { return painter_.isActive(); }
+
+    // The painter of the page, one unit a point, origin at the paper's corner.
+    QPainter& Painter() { return painter_; }
+
+private:
+    QPainter painter_;
+};
+
+}  // namespace kelvara::ui
