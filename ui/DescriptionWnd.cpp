@@ -32,6 +32,7 @@ QString DescriptionWnd::HelpText() {
 DescriptionWnd::DescriptionWnd(QWidget* parent) : QMainWindow(parent) {
     Layout();
     CreateControls();
+    OfferPrintCommand();
     Event_Open();
     show();
 }

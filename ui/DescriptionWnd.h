@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 
+class QAction;
 class QTextEdit;
 
 namespace kelvara::ui {
@@ -35,12 +36,18 @@ public:
     // Runs once, after the controls exist: makes the title line bold.
     void Event_Open();
 
+    // The print command, Ctrl+P or "Print…" in the help text's context menu:
+    // prints the help text on one page. Returns false in every case.
+    bool _Print_Action();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void Layout();
     void CreateControls();
+    void OfferPrintCommand();
+    void DescribeFld2_ContextMenu(const QPoint& position);
     void ApplyContentSize();
     QTextEdit* MakeTextArea(const char* name, const QRect& geometry, const QFont& font,
                             bool readOnly, const QString& text);
@@ -48,6 +55,7 @@ private:
     EdgeAnchors* anchors_ = nullptr;
     QTextEdit* describeFld_ = nullptr;
     QTextEdit* describeFld2_ = nullptr;
+    QAction* printAction_ = nullptr;
 };
 
 }  // namespace kelvara::ui

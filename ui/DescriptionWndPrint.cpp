@@ -1,0 +1,66 @@
+// The description window's print command: Ctrl+P in the window and "Print…"
+// in the help text's context menu print the help text, as it stands, in one
+// block on one page.
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include <memory>
+
+#include "DescriptionWnd.h"
+#include "PointPage.h"
+#include "StyledTextBlock.h"
+#include "UserSeams.h"
+
+namespace kelvara::ui {
+
+namespace {
+
+constexpr QPointF kBlockTopLeft{0, 0};
+constexpr qreal kBlockWidth = 540;
+constexpr qreal kBlockHeight = 540;
+
+}  // namespace
+
+void DescriptionWnd::OfferPrintCommand() {
+    printAction_ = new QAction(tr("Print…"), this);
+    printAction_->setObjectName(QStringLiteral("DescriptionPrint"));
+    printAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    printAction_->setShortcutContext(Qt::WindowShortcut);
+    addAction(printAction_);
+    connect(printAction_, &QAction::triggered, this, &DescriptionWnd::_Print_Action);
+
+    describeFld2_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(describeFld2_, &QWidget::customContextMenuRequested, this,
+            &DescriptionWnd::DescribeFld2_ContextMenu);
+}
+
+// The text area's own menu (undo, copy, paste…) with the print command below.
+void DescriptionWnd::DescribeFld2_ContextMenu(const QPoint& position) {
+    const QPoint inDocument(position.x() + describeFld2_->horizontalScrollBar()->value(),
+                            position.y() + describeFld2_->verticalScrollBar()->value());
+    const std::unique_ptr<QMenu> menu(describeFld2_->createStandardContextMenu(inDocument));
+    menu->addSeparator();
+    menu->addAction(printAction_);
+    menu->exec(describeFld2_->viewport()->mapToGlobal(position));
+}
+
+// Prints the help text from the paper's top-left corner, 540 points wide and
+// as far down as 540 points; the rest of the text is not printed.
+bool DescriptionWnd::_Print_Action() {
+    const std::unique_ptr<QPrinter> printer =
+        UserSeams::OfApplication().PrintDialog().AskForPrinter();
+    if (printer) {
+        PointPage page(*printer);
+        if (page.IsOpen()) {
+            StyledTextBlock(*describeFld2_->document(), kBlockWidth)
+                .DrawBlock(page.Painter(), kBlockTopLeft, kBlockHeight);
+        }
+    }
+    return false;
+}
+
+}  // namespace kelvara::ui
