@@ -1,5 +1,9 @@
 #include "HandleAboutMenu.h"
 
+#include "AboutWnd.h"
+#include "MenuItem.h"
+#include "MenuItems.h"
+#include "WindowAccessors.h"
 #include "kelvara/report.h"
 
 namespace kelvara {
@@ -25,6 +29,20 @@ QString HandleAboutMenu::PackageInfo() {
 
 QString HandleAboutMenu::Stage() {
     return QStringLiteral("Final");
+}
+
+void HandleAboutMenu::EnableMenuItems() {
+    AboutKelvara()->SetEnabled(true);
+}
+
+bool HandleAboutMenu::_AboutKelvara_Action() {
+    ShowInFront(AboutWnd());
+    return false;
+}
+
+bool HandleAboutMenu::_AboutMenuItem_Action() {
+    ShowInFront(AboutWnd());
+    return false;
 }
 
 HandleAboutMenu* App() {

@@ -1,5 +1,7 @@
 // The application object: Kelvara's QApplication, with the program's version
-// data. It owns what the whole run shares (the picture cache, a child object).
+// data and its part of the menu (Part 3.2): the About items it enables and
+// serves from any window. It owns what the whole run shares (the picture
+// cache, a child object).
 #pragma once
 
 #include <QApplication>
@@ -34,6 +36,13 @@ public:
     static QString PackageInfo();
     // The release stage, "Final".
     static QString Stage();
+
+    // Its menu event and handlers (Part 3.2), registered by start-up: it
+    // enables AboutKelvara; both About items request the About window and
+    // show it. The handlers return false.
+    void EnableMenuItems();
+    bool _AboutKelvara_Action();
+    bool _AboutMenuItem_Action();
 };
 
 // The running application object; null before it is made.

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "HandleAboutMenu.h"
+#include "Menu.h"
 #include "WindowAccessors.h"
 
 namespace kelvara {
@@ -47,11 +48,22 @@ void Startup::_NewAppInstance() {
         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
     }
     app_->setWindowIcon(icon);
+
+    // The shared menu bar, built on this first request, becomes the
+    // application's: each main window shows it in a bar of its own, and the
+    // application object's EnableMenuItems runs before every menu and
+    // shortcut.
+    HandleAboutMenu* app = app_.get();
+    Menu::Shared().InstallAsApplicationMenuBar(app, [app] { app->EnableMenuItems(); });
 }
 
 void Startup::_ApplicationAddMenuHandlers() {
-    // The application object's menu handlers are registered here once the
-    // program has its menu bar.
+    HandleAboutMenu* app = App();
+    Menu& menu = Menu::Shared();
+    menu.AddMenuHandler(app, QStringLiteral("AboutKelvara"),
+                        [app] { return app->_AboutKelvara_Action(); });
+    menu.AddMenuHandler(app, QStringLiteral("AboutMenuItem"),
+                        [app] { return app->_AboutMenuItem_Action(); });
 }
 
 void Startup::_LateStartup() {
@@ -62,14 +74,18 @@ void Startup::_MakeDefaultView() {
     AboutWnd();
 }
 
-// The windows go before the application object does.
+// The windows go before the application object does. The popups of the
+// shared menu bar stay: they go with the bar, just before the application
+// object.
 void Startup::CloseWindows() {
     if (!app_) {
         return;
     }
     QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        windows.append(window);
+        if (!Menu::Exists() || !Menu::Shared().IsSharedPopup(window)) {
+            windows.append(window);
+        }
     }
     for (const QPointer<QWidget>& window : windows) {
         delete window.data();

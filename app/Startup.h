@@ -1,7 +1,8 @@
 // Kelvara's start-up, from process start to the first window, and its end.
 //
 //   _EarlyStartup   high-resolution displays on, the application object with
-//                   its version data, the application's menu handlers
+//                   its version data and the shared menu bar, the
+//                   application's menu handlers
 //   _LateStartup    the default view: the About window, the first and only
 //                   window at start
 //   Run             both, then Qt's event loop until the program quits

@@ -34,6 +34,7 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 ControlWnd::ControlWnd(QWidget* parent) : QMainWindow(parent) {
     Layout();
     CreateControls();
+    AddMenuHandlers();
     show();
 }
 
@@ -55,6 +56,7 @@ void ControlWnd::Layout() {
     SetLabelColours(content_, kBlack, kWhite);
     setCentralWidget(content_);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    ShowApplicationMenuBar();
 }
 
 void ControlWnd::CreateControls() {

@@ -71,6 +71,13 @@ public:
     void Event_Activate();
     void Event_Close();
 
+    // The menu commands (Part 3.2, in ControlWndMenus.cpp): the handlers this
+    // window registers by item name, and the items it enables when in front.
+    void AddMenuHandlers();
+    void Event_EnableMenuItems();
+    bool _DescriptionMenuItem_Action();
+    bool _AboutKelvara_Action();
+
     // Print: one page with the banner, the grid and the results area.
     void PrintBtn_Action();
 
@@ -80,6 +87,7 @@ protected:
 
 private:
     void Layout();
+    void ShowApplicationMenuBar();
     void CreateControls();
     void SetTabOrder();
 

@@ -33,11 +33,13 @@ DescriptionWnd::DescriptionWnd(QWidget* parent) : QMainWindow(parent) {
     Layout();
     CreateControls();
     OfferPrintCommand();
+    AddMenuHandlers();
     Event_Open();
     show();
 }
 
 void DescriptionWnd::Layout() {
+    ShowMenuBar();  // before the window's other settings
     setObjectName(QLatin1String(kWindowName));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Description"));

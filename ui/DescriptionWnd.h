@@ -9,6 +9,11 @@
 class QAction;
 class QTextEdit;
 
+namespace kelvara {
+class Menu;
+class MenuItem;
+}  // namespace kelvara
+
 namespace kelvara::ui {
 
 class EdgeAnchors;
@@ -40,10 +45,43 @@ public:
     // prints the help text on one page. Returns false in every case.
     bool _Print_Action();
 
+    // The window's menu bar is the shared Menu (Part 3.2). One accessor for
+    // each of its entries, looked up by name in this window's bar.
+    MenuItem* UntitledMenu3() const;
+    MenuItem* UntitledMenu2() const;
+    MenuItem* FileQuit() const;
+    MenuItem* UntitledMenu8() const;
+    MenuItem* UntitledMenu0() const;
+    MenuItem* EditUndo() const;
+    MenuItem* UntitledMenu1() const;
+    MenuItem* EditCut() const;
+    MenuItem* EditCopy() const;
+    MenuItem* EditPaste() const;
+    MenuItem* EditClear() const;
+    MenuItem* UntitledMenu7() const;
+    MenuItem* WindowMenu() const;
+    MenuItem* ControlMenuItem() const;
+    MenuItem* DescriptionMenuItem() const;
+    MenuItem* AboutMenuItem() const;
+    MenuItem* UntitledMenu6() const;
+    MenuItem* AboutKelvara() const;
+    MenuItem* UntitledMenu5() const;
+    MenuItem* UntitledMenu4() const;
+
+    // The menu commands (Part 3.2, in DescriptionWndMenus.cpp): the handlers
+    // this window registers by item name, and the items it enables when in
+    // front.
+    void AddMenuHandlers();
+    void Event_EnableMenuItems();
+    bool _ControlMenuItem_Action();
+    bool _AboutMenuItem_Action();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ShowMenuBar();
+    MenuItem* MenuBarItem(const char* name) const;
     void Layout();
     void CreateControls();
     void OfferPrintCommand();
@@ -52,6 +90,7 @@ private:
     QTextEdit* MakeTextArea(const char* name, const QRect& geometry, const QFont& font,
                             bool readOnly, const QString& text);
 
+    Menu* menuBar_ = nullptr;
     EdgeAnchors* anchors_ = nullptr;
     QTextEdit* describeFld_ = nullptr;
     QTextEdit* describeFld2_ = nullptr;

@@ -206,7 +206,10 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(Clock::now() - aboutShown).count();
     std::printf("Control window shown %.2f s after the About window\n", after);
     Check(after > 3.5 && after < 20.0, "the Control window comes about four seconds later");
-    Check(control->width == 500 && control->height == 640, "the Control window is 500 x 640");
+    // The 500 x 640 content with the menu bar above it.
+    Check(control->width == 500 && control->height > 640 && control->height < 700,
+          "the Control window is 500 wide and 640 high with its menu bar above (got " +
+              std::to_string(control->width) + " x " + std::to_string(control->height) + ")");
     Check(!IsMapped(display, about->window), "the About window is no longer shown");
 
     // 3. Screenshot, once the window has had time to draw.

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Menu.h"
+
 namespace kelvara::testing {
 
 namespace {
@@ -47,13 +49,29 @@ void ModalWatchdog::Look() {
 void DeleteAllWindows() {
     QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        windows.append(window);
+        if (!IsSharedMenuPopup(window)) {
+            windows.append(window);
+        }
     }
     for (const QPointer<QWidget>& window : windows) {
         delete window.data();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+bool IsSharedMenuPopup(const QWidget* widget) {
+    return Menu::Exists() && Menu::Shared().IsSharedPopup(widget);
+}
+
+QList<QWidget*> ProgramWindows() {
+    QList<QWidget*> windows;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!IsSharedMenuPopup(window)) {
+            windows.append(window);
+        }
+    }
+    return windows;
 }
 
 QStringList VisibleWindowNames() {

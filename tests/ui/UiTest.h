@@ -32,8 +32,16 @@ private:
     QString seen_;
 };
 
-// Deletes every top-level window, so the next test starts with none.
+// Deletes every top-level window, so the next test starts with none. The
+// popups of the shared menu bar are top-level widgets too, but they belong to
+// the bar, which lives as long as the application: they stay.
 void DeleteAllWindows();
+
+// True for the popup of one of the shared menu bar's menus.
+bool IsSharedMenuPopup(const QWidget* widget);
+
+// The top-level widgets other than the shared menu bar's popups.
+QList<QWidget*> ProgramWindows();
 
 // The visible top-level windows, by window name.
 QStringList VisibleWindowNames();

@@ -172,7 +172,10 @@ private slots:
         QCOMPARE(window_->objectName(), QStringLiteral("ControlWnd.ControlWnd"));
         QWidget* content = window_->centralWidget();
         QCOMPARE(content->size(), QSize(500, 640));
-        QCOMPARE(window_->size(), QSize(500, 640));
+        // The menu bar sits above the content and adds its height.
+        const QSize bar(0, window_->menuWidget() ? window_->menuWidget()->height() : 0);
+        QVERIFY(bar.height() > 0);
+        QCOMPARE(window_->size(), QSize(500, 640) + bar);
         // Fixed: no resizing, and the flags offer minimise and close only.
         QCOMPARE(window_->minimumSize(), window_->maximumSize());
         const Qt::WindowFlags flags = window_->windowFlags();
@@ -184,7 +187,7 @@ private slots:
         QCOMPARE(content->palette().color(QPalette::Window), QColor(255, 255, 255));
         QVERIFY(window_->testAttribute(Qt::WA_DeleteOnClose));
         window_->resize(700, 800);
-        QCOMPARE(window_->size(), QSize(500, 640));
+        QCOMPARE(window_->size(), QSize(500, 640) + bar);
     }
 
     void control_data() {

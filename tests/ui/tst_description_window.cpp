@@ -64,6 +64,11 @@ class DescriptionWindowTest : public QObject {
 private:
     DescriptionWnd* window_ = nullptr;
 
+    // The height the window's menu bar takes above the content.
+    int MenuBarHeight() const {
+        return window_->menuWidget() ? window_->menuWidget()->sizeHint().height() : 0;
+    }
+
 private slots:
     void init() {
         kelvara::AboutWnd()->Timer1()->stop();
@@ -80,9 +85,13 @@ private slots:
     void windowSettings() {
         QCOMPARE(window_->objectName(), QStringLiteral("DescriptionWnd.DescriptionWnd"));
         QCOMPARE(window_->windowTitle(), QStringLiteral("Description"));
-        QCOMPARE(window_->size(), QSize(500, 640));
-        QCOMPARE(window_->minimumSize(), QSize(64, 64));
-        QCOMPARE(window_->maximumSize(), QSize(500, 640));
+        // The sizes are those of the content; the menu bar adds its height.
+        const QSize bar(0, MenuBarHeight());
+        QVERIFY(bar.height() > 0);
+        QCOMPARE(window_->centralWidget()->size(), QSize(500, 640));
+        QCOMPARE(window_->size(), QSize(500, 640) + bar);
+        QCOMPARE(window_->minimumSize(), QSize(64, 64) + bar);
+        QCOMPARE(window_->maximumSize(), QSize(500, 640) + bar);
         const Qt::WindowFlags flags = window_->windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -186,8 +195,9 @@ private slots:
     void textAreasFollowTheWindowSize() {
         QFETCH(QSize, requested);
         QFETCH(QSize, content);
-        window_->resize(requested);
-        QCOMPARE(window_->size(), content);
+        const QSize bar(0, MenuBarHeight());
+        window_->resize(requested + bar);
+        QCOMPARE(window_->size(), content + bar);
         QCOMPARE(window_->centralWidget()->size(), content);
         QCOMPARE(window_->DescribeFld()->geometry(),
                  QRect(-1, -1, content.width(), content.height() + 1));

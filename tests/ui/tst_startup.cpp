@@ -77,7 +77,7 @@ private slots:
     }
 
     void onlyTheAboutWindowAtStart() {
-        QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+        QCOMPARE(testing::ProgramWindows().size(), 0);
         ui::AboutWnd* about = Start();
         QVERIFY(about);
         QCOMPARE(testing::VisibleWindowNames(), QStringList{kAbout});

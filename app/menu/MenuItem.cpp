@@ -1,0 +1,92 @@
+#include "MenuItem.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+
+namespace kelvara {
+
+MenuItem::MenuItem(MenuItemKind kind, MenuItem* parent) : kind_(kind), parent_(parent) {
+    if (IsTopLevel()) {
+        // A popup of its own, with no parent: every window's menu bar shows
+        // this same menu.
+        menu_ = new QMenu;
+    } else {
+        action_ = new QAction;
+        action_->setSeparator(kind == MenuItemKind::Separator);
+        // Where a platform moves items into an application menu, only the
+        // quit item and the Apple-menu items go there.
+        switch (kind) {
+            case MenuItemKind::Quit:
+                action_->setMenuRole(QAction::QuitRole);
+                break;
+            case MenuItemKind::AppleMenu:
+                action_->setMenuRole(QAction::ApplicationSpecificRole);
+                break;
+            default:
+                action_->setMenuRole(QAction::NoRole);
+                break;
+        }
+    }
+}
+
+MenuItem::~MenuItem() {
+    delete menu_.data();
+    delete action_;
+}
+
+bool MenuItem::Enabled() const {
+    const QAction* action = Action();
+    return action && action->isEnabled();
+}
+
+void MenuItem::SetEnabled(bool enabled) {
+    if (QAction* action = Action()) {
+        action->setEnabled(enabled);
+    }
+}
+
+QAction* MenuItem::Action() const {
+    if (IsTopLevel()) {
+        return menu_ ? menu_->menuAction() : nullptr;
+    }
+    return action_;
+}
+
+QMenu* MenuItem::Submenu() const {
+    return menu_;
+}
+
+void MenuItem::SetName(const QString& name) {
+    name_ = name;
+    if (menu_) {
+        menu_->setObjectName(name);
+    }
+    Action()->setObjectName(name);
+}
+
+void MenuItem::SetAutoEnable(bool on) {
+    autoEnable_ = on;
+}
+
+void MenuItem::SetText(const QString& text) {
+    text_ = text;
+    if (menu_) {
+        menu_->setTitle(text);
+    } else {
+        action_->setText(text);
+    }
+}
+
+void MenuItem::SetVisible(bool visible) {
+    visible_ = visible;
+}
+
+void MenuItem::SetCommandKey(const QString& key) {
+    commandKey_ = key;
+    if (action_) {
+        action_->setShortcut(QKeySequence::fromString(key, QKeySequence::PortableText));
+    }
+}
+
+}  // namespace kelvara

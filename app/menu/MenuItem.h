@@ -1,0 +1,86 @@
+// One entry of the shared menu bar: a top-level menu or an item of one. Its
+// fields are those of Part 3.2, set once while the bar is built; afterwards
+// only its enabling changes. The item shows in the windows' menu bars through
+// its QAction (for a top-level menu, the action of its QMenu).
+#pragma once
+
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class QAction;
+
+namespace kelvara {
+
+class Menu;
+
+enum class MenuItemKind {
+    Plain,      // an ordinary item or top-level menu
+    Quit,       // the quit item: choosing it quits the application
+    AppleMenu,  // the Apple-menu kind; this bar places such items in the Window menu
+    Separator,  // the caption "-"
+};
+
+class MenuItem {
+public:
+    MenuItem(const MenuItem&) = delete;
+    MenuItem& operator=(const MenuItem&) = delete;
+    ~MenuItem();
+
+    // The item's key, unique in the bar.
+    const QString& Name() const { return name_; }
+    // Automatic enabling: on only for FileQuit.
+    bool AutoEnable() const { return autoEnable_; }
+    // The caption; "-" for the separator, empty for the untitled entries.
+    const QString& Text() const { return text_; }
+    bool Visible() const { return visible_; }
+    // The shortcut in Qt's portable notation ("Ctrl+Q"); empty for none.
+    const QString& CommandKey() const { return commandKey_; }
+    MenuItemKind Kind() const { return kind_; }
+
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+
+    // True for the five top-level menus.
+    bool IsTopLevel() const { return parent_ == nullptr; }
+    // The top-level menu this item belongs to; null for a top-level menu.
+    MenuItem* ParentMenu() const { return parent_; }
+    // The items of a top-level menu, in order; empty for an item.
+    const std::vector<MenuItem*>& Items() const { return items_; }
+
+    // Whether the user sees the entry: an entry with an empty caption stays
+    // in the bar's model but is not shown as a blank row or title.
+    bool IsShown() const { return visible_ && !text_.isEmpty(); }
+
+    // The action that shows the entry in every window's menu bar.
+    QAction* Action() const;
+    // The popup of a top-level menu, shared by every window's menu bar;
+    // null for an item.
+    QMenu* Submenu() const;
+
+private:
+    friend class Menu;
+    MenuItem(MenuItemKind kind, MenuItem* parent);
+
+    // The fields, set in this order while the bar is built.
+    void SetName(const QString& name);
+    void SetAutoEnable(bool on);
+    void SetText(const QString& text);
+    void SetVisible(bool visible);
+    void SetCommandKey(const QString& key);
+
+    MenuItemKind kind_;
+    MenuItem* parent_;
+    std::vector<MenuItem*> items_;
+    QString name_;
+    bool autoEnable_ = false;
+    QString text_;
+    bool visible_ = true;
+    QString commandKey_;
+    QPointer<QMenu> menu_;       // top-level menus: owned, deleted with the item
+    QAction* action_ = nullptr;  // items: owned, deleted with the item
+};
+
+}  // namespace kelvara

@@ -1,0 +1,47 @@
+// The Control window's part of the menu (Part 3.2): it shows the
+// application's menu bar, registers its two menu handlers and enables the
+// Window items that make sense while it is in front.
+#include <QMenuBar>
+
+#include "AboutWnd.h"
+#include "ControlWnd.h"
+#include "DescriptionWnd.h"
+#include "Menu.h"
+#include "MenuItem.h"
+#include "MenuItems.h"
+#include "WindowAccessors.h"
+
+namespace kelvara::ui {
+
+// The Control window sets no bar of its own: it shows the application's.
+void ControlWnd::ShowApplicationMenuBar() {
+    Menu::Shared().ShowIn(this);
+}
+
+// In the order of the handler table; each handler is bound to this window.
+void ControlWnd::AddMenuHandlers() {
+    Menu& menu = Menu::Shared();
+    menu.AddMenuHandler(this, QStringLiteral("DescriptionMenuItem"),
+                        [this] { return _DescriptionMenuItem_Action(); });
+    menu.AddMenuHandler(this, QStringLiteral("AboutKelvara"),
+                        [this] { return _AboutKelvara_Action(); });
+    menu.SetEnableMenuItemsHandler(this, [this] { Event_EnableMenuItems(); });
+}
+
+void ControlWnd::Event_EnableMenuItems() {
+    kelvara::ControlMenuItem()->SetEnabled(false);
+    kelvara::DescriptionMenuItem()->SetEnabled(true);
+    kelvara::AboutMenuItem()->SetEnabled(true);
+}
+
+bool ControlWnd::_DescriptionMenuItem_Action() {
+    ShowInFront(kelvara::DescriptionWnd());
+    return false;
+}
+
+bool ControlWnd::_AboutKelvara_Action() {
+    ShowInFront(kelvara::AboutWnd());
+    return false;
+}
+
+}  // namespace kelvara::ui

@@ -1,0 +1,77 @@
+// The description window's part of the menu (Part 3.2, Part 4.1): it shows
+// the shared menu bar as its own, looks the bar's entries up by name,
+// registers its menu handlers and enables the Window items that make sense
+// while it is in front.
+#include <QMenuBar>
+
+#include "AboutWnd.h"
+#include "ControlWnd.h"
+#include "DescriptionWnd.h"
+#include "Menu.h"
+#include "MenuItem.h"
+#include "WindowAccessors.h"
+
+namespace kelvara::ui {
+
+void DescriptionWnd::ShowMenuBar() {
+    menuBar_ = &Menu::Shared();
+    menuBar_->ShowIn(this);
+}
+
+MenuItem* DescriptionWnd::MenuBarItem(const char* name) const {
+    return menuBar_->Item(QLatin1String(name));
+}
+
+MenuItem* DescriptionWnd::UntitledMenu3() const { return MenuBarItem("UntitledMenu3"); }
+MenuItem* DescriptionWnd::UntitledMenu2() const { return MenuBarItem("UntitledMenu2"); }
+MenuItem* DescriptionWnd::FileQuit() const { return MenuBarItem("FileQuit"); }
+MenuItem* DescriptionWnd::UntitledMenu8() const { return MenuBarItem("UntitledMenu8"); }
+MenuItem* DescriptionWnd::UntitledMenu0() const { return MenuBarItem("UntitledMenu0"); }
+MenuItem* DescriptionWnd::EditUndo() const { return MenuBarItem("EditUndo"); }
+MenuItem* DescriptionWnd::UntitledMenu1() const { return MenuBarItem("UntitledMenu1"); }
+MenuItem* DescriptionWnd::EditCut() const { return MenuBarItem("EditCut"); }
+MenuItem* DescriptionWnd::EditCopy() const { return MenuBarItem("EditCopy"); }
+MenuItem* DescriptionWnd::EditPaste() const { return MenuBarItem("EditPaste"); }
+MenuItem* DescriptionWnd::EditClear() const { return MenuBarItem("EditClear"); }
+MenuItem* DescriptionWnd::UntitledMenu7() const { return MenuBarItem("UntitledMenu7"); }
+MenuItem* DescriptionWnd::WindowMenu() const { return MenuBarItem("WindowMenu"); }
+MenuItem* DescriptionWnd::ControlMenuItem() const { return MenuBarItem("ControlMenuItem"); }
+MenuItem* DescriptionWnd::DescriptionMenuItem() const {
+    return MenuBarItem("DescriptionMenuItem");
+}
+MenuItem* DescriptionWnd::AboutMenuItem() const { return MenuBarItem("AboutMenuItem"); }
+MenuItem* DescriptionWnd::UntitledMenu6() const { return MenuBarItem("UntitledMenu6"); }
+MenuItem* DescriptionWnd::AboutKelvara() const { return MenuBarItem("AboutKelvara"); }
+MenuItem* DescriptionWnd::UntitledMenu5() const { return MenuBarItem("UntitledMenu5"); }
+MenuItem* DescriptionWnd::UntitledMenu4() const { return MenuBarItem("UntitledMenu4"); }
+
+// In the order of the handler table; each handler is bound to this window,
+// and a window built anew registers its own. The print command (Part 4.1) is
+// bound to the name "Print" too, for which the bar has no item: the bar never
+// offers it (the window offers it with Ctrl+P and in the help text's context
+// menu, DescriptionWndPrint.cpp).
+void DescriptionWnd::AddMenuHandlers() {
+    menuBar_->AddMenuHandler(this, QStringLiteral("ControlMenuItem"),
+                             [this] { return _ControlMenuItem_Action(); });
+    menuBar_->AddMenuHandler(this, QStringLiteral("AboutMenuItem"),
+                             [this] { return _AboutMenuItem_Action(); });
+    menuBar_->AddMenuHandler(this, QStringLiteral("Print"), [this] { return _Print_Action(); });
+    menuBar_->SetEnableMenuItemsHandler(this, [this] { Event_EnableMenuItems(); });
+}
+
+void DescriptionWnd::Event_EnableMenuItems() {
+    ControlMenuItem()->SetEnabled(true);
+    AboutMenuItem()->SetEnabled(true);
+}
+
+bool DescriptionWnd::_ControlMenuItem_Action() {
+    ShowInFront(kelvara::ControlWnd());
+    return false;
+}
+
+bool DescriptionWnd::_AboutMenuItem_Action() {
+    ShowInFront(kelvara::AboutWnd());
+    return false;
+}
+
+}  // namespace kelvara::ui
