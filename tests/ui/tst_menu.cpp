@@ -1,0 +1,750 @@
+// The shared menu bar and the menu commands (Part 3.2): the bar's structure
+// against the Part's table, the bar in each window, the handlers registered
+// by item name, the enabling with each window in front (before a menu is
+// shown and before a shortcut acts), the Control, Description, About and Quit
+// commands, and the standard Edit commands on a cell field.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+#include "AboutWnd.h"
+#include "CellField.h"
+#include "ControlWnd.h"
+#include "DescriptionWnd.h"
+#include "HandleAboutMenu.h"
+#include "Menu.h"
+#include "MenuItem.h"
+#include "MenuItems.h"
+#include "UiTest.h"
+#include "WindowAccessors.h"
+
+using namespace kelvara;
+
+namespace {
+
+// The Part's table of the bar, in bar order: each top-level menu, then its
+// items.
+struct Entry {
+    const char* menu;  // the top-level menu's name; empty for a top-level menu
+    const char* name;
+    const char* caption;
+    const char* shortcut;
+    MenuItemKind kind;
+    bool autoEnable;
+};
+
+const QString kAboutCaption = QStringLiteral("About Kelvara\u2026");
+
+const Entry kTable[] = {
+    {"", "UntitledMenu3", "", "", MenuItemKind::Plain, false},
+    {"", "UntitledMenu2", "File", "", MenuItemKind::Plain, false},
+    {"UntitledMenu2", "FileQuit", "Quit", "Ctrl+Q", MenuItemKind::Quit, true},
+    {"UntitledMenu2", "UntitledMenu8", "", "", MenuItemKind::Plain, false},
+    {"", "UntitledMenu0", "Edit", "", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "EditUndo", "Undo", "Ctrl+Z", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "UntitledMenu1", "-", "", MenuItemKind::Separator, false},
+    {"UntitledMenu0", "EditCut", "Cut", "Ctrl+X", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "EditCopy", "Copy", "Ctrl+C", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "EditPaste", "Paste", "Ctrl+V", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "EditClear", "", "", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "UntitledMenu7", "", "", MenuItemKind::Plain, false},
+    {"", "WindowMenu", "Window", "", MenuItemKind::Plain, false},
+    {"WindowMenu", "ControlMenuItem", "Control", "", MenuItemKind::Plain, false},
+    {"WindowMenu", "DescriptionMenuItem", "Description", "", MenuItemKind::Plain, false},
+    {"WindowMenu", "AboutMenuItem", "About Kelvara\u2026", "", MenuItemKind::Plain, false},
+    {"WindowMenu", "UntitledMenu6", "", "", MenuItemKind::Plain, false},
+    {"WindowMenu", "AboutKelvara", "About Kelvara\u2026", "", MenuItemKind::AppleMenu, false},
+    {"WindowMenu", "UntitledMenu5", "", "", MenuItemKind::AppleMenu, false},
+    {"", "UntitledMenu4", "", "", MenuItemKind::Plain, false},
+};
+
+// The items the program enables: their state with each window in front.
+struct Enabling {
+    const char* name;
+    bool withControl;
+    bool withDescription;
+};
+
+const Enabling kEnabling[] = {
+    {"FileQuit", true, true},
+    {"ControlMenuItem", false, true},
+    {"DescriptionMenuItem", true, false},
+    {"AboutMenuItem", true, true},
+    {"AboutKelvara", true, true},
+    {"UntitledMenu8", false, false},
+    {"UntitledMenu1", false, false},
+    {"EditClear", false, false},
+    {"UntitledMenu7", false, false},
+    {"UntitledMenu6", false, false},
+    {"UntitledMenu5", false, false},
+};
+
+Menu& Bar() {
+    return Menu::Shared();
+}
+
+MenuItem* ItemNamed(const char* name) {
+    return Bar().Item(QLatin1String(name));
+}
+
+template <typename Window>
+int CountOf() {
+    int count = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        count += qobject_cast<Window*>(window) ? 1 : 0;
+    }
+    return count;
+}
+
+ui::AboutWnd* ExistingAboutWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* about = qobject_cast<ui::AboutWnd*>(window)) {
+            return about;
+        }
+    }
+    return nullptr;
+}
+
+// Runs `action` from inside the application's event loop and returns the
+// status the loop ended with, or -1 when it did not end within the wait.
+int StatusAfter(const std::function<void()>& action, int waitMilliseconds = 5000) {
+    QTimer start;
+    start.setSingleShot(true);
+    QObject::connect(&start, &QTimer::timeout, qApp, action);
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(-1); });
+    start.start(0);
+    giveUp.start(waitMilliseconds);
+    return QCoreApplication::exec();
+}
+
+// Turns every item's enabling over, so that a check afterwards sees what the
+// enabling did rather than what was left. (The menu titles stay: a disabled
+// title does not open.)
+void Scramble() {
+    for (MenuItem* entry : Bar().AllEntries()) {
+        if (!entry->IsTopLevel()) {
+            entry->SetEnabled(!entry->Enabled());
+        }
+    }
+}
+
+}  // namespace
+
+class MenuTest : public QObject {
+    Q_OBJECT
+
+private:
+    // The About window as start-up leaves it once it has stepped aside.
+    static void QuietAboutWindow() {
+        AboutWnd()->Timer1()->stop();
+        AboutWnd()->hide();
+    }
+
+    // Brings the window to the front and waits until it is the active one.
+    static bool InFront(QWidget* window) {
+        ShowInFront(window);
+        return QTest::qWaitForWindowActive(window) && QApplication::activeWindow() == window;
+    }
+
+    static QMenuBar* BarOf(QMainWindow* window) {
+        return qobject_cast<QMenuBar*>(window->menuWidget());
+    }
+
+    // Opens the top-level menu from the window's own bar with a click on its
+    // title, as the user does; returns the popup, shown.
+    static QMenu* OpenFromBar(QMainWindow* window, const char* menuName) {
+        QMenuBar* bar = BarOf(window);
+        QMenu* menu = ItemNamed(menuName)->Submenu();
+        if (!bar || !menu) {
+            return nullptr;
+        }
+        const QRect title = bar->actionGeometry(menu->menuAction());
+        if (!title.isValid()) {
+            return nullptr;
+        }
+        // A press on the title opens the menu (the release then goes to the
+        // open popup).
+        QTest::mousePress(bar, Qt::LeftButton, {}, title.center());
+        const bool ok = QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000);
+        return ok ? menu : nullptr;
+    }
+
+    static QWidget* WindowNamed(const QString& which) {
+        if (which == QLatin1String("control")) {
+            return ControlWnd();
+        }
+        return DescriptionWnd();
+    }
+
+private slots:
+    void init() { QuietAboutWindow(); }
+
+    void cleanup() {
+        for (MenuItem* menu : Bar().Menus()) {
+            menu->Submenu()->hide();
+        }
+        QGuiApplication::clipboard()->clear();
+        KELVARA_VERIFY_NO_MODAL();
+        testing::DeleteAllWindows();
+    }
+
+    // --- The bar ----------------------------------------------------------
+
+    void structure_data() {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(kTable)); ++i) {
+            QTest::newRow(kTable[i].name) << i;
+        }
+    }
+
+    // Each entry in bar order, with its fields as the table gives them.
+    void structure() {
+        QFETCH(int, index);
+        const Entry& row = kTable[index];
+        const std::vector<MenuItem*> all = Bar().AllEntries();
+        QCOMPARE(all.size(), std::size(kTable));
+        MenuItem* entry = all[std::size_t(index)];
+        QCOMPARE(entry->Name(), QLatin1String(row.name));
+        QCOMPARE(Bar().Item(entry->Name()), entry);
+        QCOMPARE(entry->Text(), QString::fromUtf8(row.caption));
+        QCOMPARE(entry->CommandKey(), QLatin1String(row.shortcut));
+        QCOMPARE(int(entry->Kind()), int(row.kind));
+        QCOMPARE(entry->AutoEnable(), row.autoEnable);
+        QVERIFY(entry->Visible());
+        QVERIFY(entry->Action());
+        QCOMPARE(entry->Action()->objectName(), entry->Name());
+        if (*row.menu == '\0') {
+            QVERIFY(entry->IsTopLevel());
+            QVERIFY(entry->Submenu());
+            QCOMPARE(entry->Submenu()->title(), entry->Text());
+            QCOMPARE(entry->Submenu()->objectName(), entry->Name());
+        } else {
+            QVERIFY(!entry->IsTopLevel());
+            QCOMPARE(entry->ParentMenu()->Name(), QLatin1String(row.menu));
+            QVERIFY(!entry->Submenu());
+            QCOMPARE(entry->Action()->text(), entry->Text());
+            QCOMPARE(entry->Action()->isSeparator(), row.kind == MenuItemKind::Separator);
+            QCOMPARE(entry->Action()->shortcut(),
+                     QKeySequence::fromString(QLatin1String(row.shortcut),
+                                              QKeySequence::PortableText));
+            // Shown as a row of its menu unless its caption is empty.
+            const bool shown = *row.caption != '\0';
+            QCOMPARE(entry->IsShown(), shown);
+            QCOMPARE(entry->ParentMenu()->Submenu()->actions().contains(entry->Action()), shown);
+        }
+    }
+
+    void topLevelMenusInOrder() {
+        QStringList names;
+        for (MenuItem* menu : Bar().Menus()) {
+            names << menu->Name();
+        }
+        QCOMPARE(names, (QStringList{"UntitledMenu3", "UntitledMenu2", "UntitledMenu0",
+                                     "WindowMenu", "UntitledMenu4"}));
+        QStringList itemsOfWindow;
+        for (MenuItem* item : ItemNamed("WindowMenu")->Items()) {
+            itemsOfWindow << item->Name();
+        }
+        QCOMPARE(itemsOfWindow,
+                 (QStringList{"ControlMenuItem", "DescriptionMenuItem", "AboutMenuItem",
+                              "UntitledMenu6", "AboutKelvara", "UntitledMenu5"}));
+    }
+
+    void aboutCaptionsEndInOneEllipsis() {
+        for (const char* name : {"AboutMenuItem", "AboutKelvara"}) {
+            const QString caption = ItemNamed(name)->Text();
+            QCOMPARE(caption, kAboutCaption);
+            QCOMPARE(caption.back(), QChar(0x2026));
+            QVERIFY(!caption.contains(QLatin1String("...")));
+        }
+    }
+
+    void namesAreUniqueAndEveryLookupFinds() {
+        QSet<QString> names;
+        for (MenuItem* entry : Bar().AllEntries()) {
+            QVERIFY2(!names.contains(entry->Name()), qPrintable(entry->Name()));
+            names.insert(entry->Name());
+        }
+        QCOMPARE(names.size(), 20);
+        QVERIFY(!Bar().Item(QStringLiteral("Print")));  // the bar has no Print item
+        QCOMPARE(AboutKelvara(), ItemNamed("AboutKelvara"));
+        QCOMPARE(AboutMenuItem(), ItemNamed("AboutMenuItem"));
+        QCOMPARE(DescriptionMenuItem(), ItemNamed("DescriptionMenuItem"));
+        QCOMPARE(ControlMenuItem(), ItemNamed("ControlMenuItem"));
+    }
+
+    // The description window's twenty accessors look in its own bar: the
+    // same shared entries.
+    void descriptionWindowAccessors() {
+        ui::DescriptionWnd* window = DescriptionWnd();
+        const std::vector<MenuItem*> found = {
+            window->UntitledMenu3(),       window->UntitledMenu2(), window->FileQuit(),
+            window->UntitledMenu8(),       window->UntitledMenu0(), window->EditUndo(),
+            window->UntitledMenu1(),       window->EditCut(),       window->EditCopy(),
+            window->EditPaste(),           window->EditClear(),     window->UntitledMenu7(),
+            window->WindowMenu(),          window->ControlMenuItem(),
+            window->DescriptionMenuItem(), window->AboutMenuItem(), window->UntitledMenu6(),
+            window->AboutKelvara(),        window->UntitledMenu5(), window->UntitledMenu4()};
+        QCOMPARE(found, Bar().AllEntries());
+    }
+
+    // Built once, at start-up: every main window's bar shows the same three
+    // menus with a caption; the About window shows none.
+    void everyMainWindowShowsTheSameBar() {
+        QVERIFY(Menu::Exists());
+        QCOMPARE(&Menu::Shared(), &Bar());
+        QCOMPARE(Bar().Application(), static_cast<QObject*>(App()));
+        const QList<QAction*> expected = {ItemNamed("UntitledMenu2")->Action(),
+                                          ItemNamed("UntitledMenu0")->Action(),
+                                          ItemNamed("WindowMenu")->Action()};
+        ui::ControlWnd* control = ControlWnd();
+        ui::DescriptionWnd* description = DescriptionWnd();
+        for (QMainWindow* window : {static_cast<QMainWindow*>(control),
+                                    static_cast<QMainWindow*>(description)}) {
+            QMenuBar* bar = BarOf(window);
+            QVERIFY(bar);
+            QVERIFY(bar->isVisible());
+            QCOMPARE(bar->actions(), expected);
+        }
+        QVERIFY(BarOf(control) != BarOf(description));  // a bar widget each
+        QVERIFY(!ExistingAboutWindow()->findChild<QMenuBar*>());
+        // Each popup shows the items with a caption, without blank rows.
+        QStringList edit;
+        for (QAction* action : ItemNamed("UntitledMenu0")->Submenu()->actions()) {
+            edit << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        QCOMPARE(edit, (QStringList{"Undo", "-", "Cut", "Copy", "Paste"}));
+        QStringList window;
+        for (QAction* action : ItemNamed("WindowMenu")->Submenu()->actions()) {
+            window << action->text();
+        }
+        QCOMPARE(window, (QStringList{"Control", "Description", kAboutCaption, kAboutCaption}));
+        QCOMPARE(ItemNamed("UntitledMenu2")->Submenu()->actions(),
+                 QList<QAction*>{ItemNamed("FileQuit")->Action()});
+    }
+
+    // The Control window keeps its 500 x 640 content under the bar.
+    void contentKeepsItsSizeUnderTheBar() {
+        ui::ControlWnd* control = ControlWnd();
+        QVERIFY(QTest::qWaitForWindowExposed(control));
+        QCOMPARE(control->centralWidget()->size(), QSize(500, 640));
+        QCOMPARE(control->centralWidget()->y(), BarOf(control)->height());
+        ui::DescriptionWnd* description = DescriptionWnd();
+        QVERIFY(QTest::qWaitForWindowExposed(description));
+        QCOMPARE(description->centralWidget()->size(), QSize(500, 640));
+    }
+
+    // --- Handlers ----------------------------------------------------------
+
+    void handlersByOwner() {
+        QCOMPARE(Bar().HandlerNames(App()), (QStringList{"AboutKelvara", "AboutMenuItem"}));
+        QVERIFY(Bar().HasEnableMenuItemsHandler(App()));
+        ui::ControlWnd* control = ControlWnd();
+        QCOMPARE(Bar().HandlerNames(control),
+                 (QStringList{"DescriptionMenuItem", "AboutKelvara"}));
+        QVERIFY(Bar().HasEnableMenuItemsHandler(control));
+        ui::DescriptionWnd* description = DescriptionWnd();
+        // "Print" has no item in the bar: registered, never offered.
+        QCOMPARE(Bar().HandlerNames(description),
+                 (QStringList{"ControlMenuItem", "AboutMenuItem", "Print"}));
+        QVERIFY(Bar().HasEnableMenuItemsHandler(description));
+        QCOMPARE(Bar().HandlerNames(AboutWnd()), QStringList());
+        // No handler for the separator or an item with an empty caption.
+        for (QObject* owner : {static_cast<QObject*>(App()), static_cast<QObject*>(control),
+                               static_cast<QObject*>(description)}) {
+            for (const QString& name : Bar().HandlerNames(owner)) {
+                const MenuItem* item = Bar().Item(name);
+                QVERIFY(!item || (item->IsShown() && item->Kind() != MenuItemKind::Separator));
+            }
+        }
+    }
+
+    // A closed window's handlers go with it; the window built anew registers
+    // its own.
+    void rebuiltDescriptionWindowRegistersAgain() {
+        QPointer<ui::DescriptionWnd> first(DescriptionWnd());
+        const QObject* firstAddress = first.data();
+        QVERIFY(first->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first.isNull());
+        QCOMPARE(Bar().HandlerNames(firstAddress), QStringList());
+        QVERIFY(!Bar().HasEnableMenuItemsHandler(firstAddress));
+        ui::DescriptionWnd* second = DescriptionWnd();
+        QCOMPARE(Bar().HandlerNames(second),
+                 (QStringList{"ControlMenuItem", "AboutMenuItem", "Print"}));
+        QVERIFY(BarOf(second));
+        QCOMPARE(BarOf(second)->actions().size(), 3);
+    }
+
+    // The window in front serves the command first; when its handler returns
+    // false, the application object's runs too; a true result stops there.
+    void dispatchGoesFromTheWindowInFrontToTheApplication() {
+        QMainWindow window;
+        window.setObjectName(QStringLiteral("kelvara.testing.Window"));
+        window.resize(200, 100);
+        QVERIFY(InFront(&window));
+        QStringList calls;
+        bool windowResult = false;
+        Bar().AddMenuHandler(&window, QStringLiteral("AboutKelvara"), [&] {
+            calls << QStringLiteral("window");
+            return windowResult;
+        });
+        Bar().EnableMenuItems();
+        QVERIFY(AboutKelvara()->Enabled());  // by the application object
+        ui::AboutWnd* about = AboutWnd();
+        about->hide();
+        Bar().Choose(AboutKelvara());
+        QCOMPARE(calls, QStringList{"window"});
+        QVERIFY(about->isVisible());  // then the application object's handler
+        about->hide();
+        QVERIFY(InFront(&window));
+        windowResult = true;
+        Bar().EnableMenuItems();
+        Bar().Choose(AboutKelvara());
+        QCOMPARE(calls, (QStringList{"window", "window"}));
+        QVERIFY(about->isHidden());  // handled by the window alone
+    }
+
+    // --- Enabling ------------------------------------------------------------
+
+    void enabling_data() {
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<QString>("when");
+        for (const char* front : {"control", "description"}) {
+            for (const char* when : {"menu shown", "shortcut"}) {
+                QTest::addRow("%s in front, %s", front, when) << front << when;
+            }
+        }
+    }
+
+    // What the user sees, per the Part's table, with each window in front:
+    // as a menu opens from the window's bar, and as a key goes to the window
+    // (before Qt looks for a shortcut).
+    void enabling() {
+        QFETCH(QString, front);
+        QFETCH(QString, when);
+        ControlWnd();
+        auto* window = qobject_cast<QMainWindow*>(WindowNamed(front));
+        QVERIFY(InFront(window));
+        Scramble();
+        if (when == QLatin1String("menu shown")) {
+            QMenu* menu = OpenFromBar(window, "WindowMenu");
+            QVERIFY(menu);
+            QCOMPARE(QApplication::activeWindow(), window);
+        } else {
+            QTest::keyClick(window, Qt::Key_F8);
+        }
+        const bool control = front == QLatin1String("control");
+        for (const Enabling& row : kEnabling) {
+            QVERIFY2(ItemNamed(row.name)->Enabled() ==
+                         (control ? row.withControl : row.withDescription),
+                     row.name);
+        }
+        // The menu titles with a caption open; the untitled ones stay off.
+        QVERIFY(ItemNamed("UntitledMenu2")->Enabled());
+        QVERIFY(ItemNamed("UntitledMenu0")->Enabled());
+        QVERIFY(ItemNamed("WindowMenu")->Enabled());
+        QVERIFY(!ItemNamed("UntitledMenu3")->Enabled());
+        QVERIFY(!ItemNamed("UntitledMenu4")->Enabled());
+    }
+
+    // Every top-level menu runs the enabling as it opens.
+    void everyMenuRunsTheEnablingAsItOpens_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("File") << "UntitledMenu2";
+        QTest::newRow("Edit") << "UntitledMenu0";
+        QTest::newRow("Window") << "WindowMenu";
+    }
+
+    void everyMenuRunsTheEnablingAsItOpens() {
+        QFETCH(QString, menu);
+        ui::ControlWnd* control = ControlWnd();
+        QVERIFY(InFront(control));
+        Scramble();
+        QVERIFY(OpenFromBar(control, qPrintable(menu)));
+        QVERIFY(ItemNamed("FileQuit")->Enabled());
+        QVERIFY(!ItemNamed("ControlMenuItem")->Enabled());
+        QVERIFY(ItemNamed("DescriptionMenuItem")->Enabled());
+        QVERIFY(!ItemNamed("UntitledMenu1")->Enabled());
+    }
+
+    // --- The commands ----------------------------------------------------------
+
+    // Description, chosen twice from the Control window, gives one window in
+    // front; the first time through the Window menu with the mouse.
+    void descriptionTwiceGivesOneWindow() {
+        ui::ControlWnd* control = ControlWnd();
+        QVERIFY(InFront(control));
+        QCOMPARE(CountOf<ui::DescriptionWnd>(), 0);
+        QMenu* menu = OpenFromBar(control, "WindowMenu");
+        QVERIFY(menu);
+        QAction* description = DescriptionMenuItem()->Action();
+        QVERIFY(description->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(description).center());
+        QTRY_COMPARE(CountOf<ui::DescriptionWnd>(), 1);
+        ui::DescriptionWnd* first = DescriptionWnd();
+        QVERIFY(QTest::qWaitForWindowActive(first));
+        QVERIFY(first->isVisible());
+
+        QVERIFY(InFront(control));
+        Bar().EnableMenuItems();
+        description->trigger();
+        QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
+        QCOMPARE(DescriptionWnd(), first);
+        QVERIFY(QTest::qWaitForWindowActive(first));
+    }
+
+    void descriptionAfterClosingGivesAFreshWindow() {
+        ui::ControlWnd* control = ControlWnd();
+        QPointer<ui::DescriptionWnd> first(DescriptionWnd());
+        first->DescribeFld2()->setPlainText(QStringLiteral("typed over"));
+        QVERIFY(first->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first.isNull());
+        QVERIFY(InFront(control));
+        Bar().EnableMenuItems();
+        DescriptionMenuItem()->Action()->trigger();
+        QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
+        ui::DescriptionWnd* second = DescriptionWnd();
+        QVERIFY(QTest::qWaitForWindowActive(second));
+        QCOMPARE(second->DescribeFld2()->toPlainText(), ui::DescriptionWnd::HelpText());
+    }
+
+    void aboutFromEitherWindow_data() {
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<QString>("item");
+        for (const char* front : {"control", "description"}) {
+            for (const char* item : {"AboutMenuItem", "AboutKelvara"}) {
+                QTest::addRow("%s from the %s window", item, front) << front << item;
+            }
+        }
+    }
+
+    // Either About item, from either window, shows the one About window,
+    // also when it is shown already.
+    void aboutFromEitherWindow() {
+        QFETCH(QString, front);
+        QFETCH(QString, item);
+        ControlWnd();
+        ui::AboutWnd* about = AboutWnd();
+        QVERIFY(about->isHidden());
+        QWidget* window = WindowNamed(front);
+        for (int time = 0; time < 2; ++time) {
+            QVERIFY(InFront(window));
+            Bar().EnableMenuItems();
+            QVERIFY(Bar().Item(item)->Enabled());
+            Bar().Item(item)->Action()->trigger();
+            QVERIFY(about->isVisible());
+            QCOMPARE(ExistingAboutWindow(), about);
+            QCOMPARE(CountOf<ui::AboutWnd>(), 1);
+        }
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        QVERIFY(!about->Timer1()->isActive());  // shown again, not rebuilt
+    }
+
+    // Control, from the description window, brings the Control window to the
+    // front.
+    void controlFromTheDescriptionWindow() {
+        ui::ControlWnd* control = ControlWnd();
+        ui::DescriptionWnd* description = DescriptionWnd();
+        QVERIFY(InFront(description));
+        QMenu* menu = OpenFromBar(description, "WindowMenu");
+        QVERIFY(menu);
+        QAction* controlItem = ControlMenuItem()->Action();
+        QVERIFY(controlItem->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(controlItem).center());
+        QVERIFY(QTest::qWaitForWindowActive(control));
+        QCOMPARE(QApplication::activeWindow(), control);
+        QCOMPARE(CountOf<ui::ControlWnd>(), 1);
+        QVERIFY(description->isVisible());
+    }
+
+    void quit_data() {
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<QString>("how");
+        for (const char* front : {"control", "description"}) {
+            for (const char* how : {"menu", "Ctrl+Q"}) {
+                QTest::addRow("%s from the %s window", how, front) << front << how;
+            }
+        }
+    }
+
+    // Quit and Ctrl+Q end the event loop with status 0 from either window.
+    void quit() {
+        QFETCH(QString, front);
+        QFETCH(QString, how);
+        ControlWnd();
+        QWidget* window = WindowNamed(front);
+        QVERIFY(InFront(window));
+        // Left disabled, to see the enabling run before the shortcut.
+        ItemNamed("FileQuit")->SetEnabled(false);
+        const int status = StatusAfter([window, how] {
+            if (how == QLatin1String("menu")) {
+                QMenu* menu = OpenFromBar(qobject_cast<QMainWindow*>(window), "UntitledMenu2");
+                QAction* quit = ItemNamed("FileQuit")->Action();
+                if (menu && quit->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {},
+                                      menu->actionGeometry(quit).center());
+                }
+            } else {
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+            }
+        });
+        QCOMPARE(status, 0);
+    }
+
+    // Ctrl+Q also quits while a cell field has the focus.
+    void ctrlQInACellField() {
+        ui::ControlWnd* control = ControlWnd();
+        QVERIFY(InFront(control));
+        control->EditFlda()->setFocus();
+        QTRY_VERIFY(control->EditFlda()->hasFocus());
+        const int status = StatusAfter([control] {
+            QTest::keyClick(control->EditFlda(), Qt::Key_Q, Qt::ControlModifier);
+        });
+        QCOMPARE(status, 0);
+        QCOMPARE(control->EditFlda()->text(), QString());
+    }
+
+    // --- The Edit commands on a cell field --------------------------------------
+
+    void editEnablingFollowsTheFocusedField() {
+        ui::ControlWnd* control = ControlWnd();
+        QVERIFY(InFront(control));
+        ui::CellField* cell = control->EditFlda();
+        // Nothing to edit: the focus on a button.
+        control->CalculateBtn()->setFocus();
+        QGuiApplication::clipboard()->setText(QStringLiteral("12"));
+        Bar().EnableMenuItems();
+        for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste"}) {
+            QVERIFY2(!ItemNamed(name)->Enabled(), name);
+        }
+        // An empty cell: only Paste, while the clipboard holds text.
+        cell->setFocus();
+        QTRY_VERIFY(cell->hasFocus());
+        Bar().EnableMenuItems();
+        QVERIFY(!ItemNamed("EditUndo")->Enabled());
+        QVERIFY(!ItemNamed("EditCut")->Enabled());
+        QVERIFY(!ItemNamed("EditCopy")->Enabled());
+        QVERIFY(ItemNamed("EditPaste")->Enabled());
+        QGuiApplication::clipboard()->clear();
+        Bar().EnableMenuItems();
+        QVERIFY(!ItemNamed("EditPaste")->Enabled());
+        // Typed and selected: Undo, Cut and Copy.
+        QTest::keyClicks(cell, QStringLiteral("42"));
+        cell->selectAll();
+        Bar().EnableMenuItems();
+        QVERIFY(ItemNamed("EditUndo")->Enabled());
+        QVERIFY(ItemNamed("EditCut")->Enabled());
+        QVERIFY(ItemNamed("EditCopy")->Enabled());
+        // The same as the Edit menu opens.
+        Scramble();
+        QVERIFY(OpenFromBar(control, "UntitledMenu0"));
+        QVERIFY(ItemNamed("EditUndo")->Enabled());
+        QVERIFY(ItemNamed("EditCut")->Enabled());
+        QVERIFY(ItemNamed("EditCopy")->Enabled());
+        QVERIFY(!ItemNamed("EditPaste")->Enabled());
+        QVERIFY(!ItemNamed("EditClear")->Enabled());
+    }
+
+    // Copy from a cell and paste into another through the Edit menu; a paste
+    // of ten characters leaves the cell's six.
+    void copyAndPasteThroughTheEditMenu() {
+        ui::ControlWnd* control = ControlWnd();
+        QVERIFY(InFront(control));
+        ui::CellField* a = control->EditFlda();
+        ui::CellField* b = control->EditFldb();
+        a->setFocus();
+        QTRY_VERIFY(a->hasFocus());
+        QTest::keyClicks(a, QStringLiteral("1234"));
+        a->selectAll();
+        QMenu* menu = OpenFromBar(control, "UntitledMenu0");
+        QVERIFY(menu);
+        QAction* copy = ItemNamed("EditCopy")->Action();
+        QVERIFY(copy->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1234"));
+        QCOMPARE(a->text(), QStringLiteral("1234"));
+
+        b->setFocus();
+        QTRY_VERIFY(b->hasFocus());
+        Bar().EnableMenuItems();
+        ItemNamed("EditPaste")->Action()->trigger();
+        QCOMPARE(b->text(), QStringLiteral("1234"));
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("1234567890"));
+        control->EditFldc()->setFocus();
+        QTRY_VERIFY(control->EditFldc()->hasFocus());
+        Bar().EnableMenuItems();
+        ItemNamed("EditPaste")->Action()->trigger();
+        QCOMPARE(control->EditFldc()->text(), QStringLiteral("123456"));
+
+        // Cut, then Undo brings the text back.
+        a->setFocus();
+        a->selectAll();
+        Bar().EnableMenuItems();
+        ItemNamed("EditCut")->Action()->trigger();
+        QCOMPARE(a->text(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1234"));
+        Bar().EnableMenuItems();
+        ItemNamed("EditUndo")->Action()->trigger();
+        QCOMPARE(a->text(), QStringLiteral("1234"));
+    }
+
+    // The shortcuts Ctrl+C and Ctrl+V in a cell: the field handles its own
+    // keys (so its six-character limit holds), and typing is untouched.
+    void editShortcutsInACell() {
+        ui::ControlWnd* control = ControlWnd();
+        QVERIFY(InFront(control));
+        ui::CellField* a = control->EditFlda();
+        a->setFocus();
+        QTRY_VERIFY(a->hasFocus());
+        QTest::keyClicks(a, QStringLiteral("12345678"));
+        QCOMPARE(a->text(), QStringLiteral("123456"));
+        a->selectAll();
+        QTest::keyClick(a, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("123456"));
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("9876543210"));
+        ui::CellField* d = control->EditFldd();
+        d->setFocus();
+        QTRY_VERIFY(d->hasFocus());
+        QTest::keyClick(d, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(d->text(), QStringLiteral("987654"));
+        QTest::keyClick(d, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d->text(), QString());
+    }
+
+    // In the description window the Edit commands act on the help text.
+    void copyFromTheHelpText() {
+        ui::DescriptionWnd* description = DescriptionWnd();
+        QVERIFY(InFront(description));
+        QTextEdit* help = description->DescribeFld2();
+        help->setFocus();
+        QTRY_VERIFY(help->hasFocus());
+        // The title line is selected when the window opens.
+        Bar().EnableMenuItems();
+        QVERIFY(ItemNamed("EditCopy")->Enabled());
+        ItemNamed("EditCopy")->Action()->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Kelvara"));
+    }
+};
+
+int main(int argc, char** argv) {
+    return kelvara::testing::RunUiTest<MenuTest>(argc, argv);
+}
+
+#include "tst_menu.moc"
