@@ -22,28 +22,66 @@ MenuItem* DescriptionWnd::MenuBarItem(const char* name) const {
     return menuBar_->Item(QLatin1String(name));
 }
 
-MenuItem* DescriptionWnd::UntitledMenu3() const { return MenuBarItem("UntitledMenu3"); }
-MenuItem* DescriptionWnd::UntitledMenu2() const { return MenuBarItem("UntitledMenu2"); }
-MenuItem* DescriptionWnd::FileQuit() const { return MenuBarItem("FileQuit"); }
-MenuItem* DescriptionWnd::UntitledMenu8() const { return MenuBarItem("UntitledMenu8"); }
-MenuItem* DescriptionWnd::UntitledMenu0() const { return MenuBarItem("UntitledMenu0"); }
-MenuItem* DescriptionWnd::EditUndo() const { return MenuBarItem("EditUndo"); }
-MenuItem* DescriptionWnd::UntitledMenu1() const { return MenuBarItem("UntitledMenu1"); }
-MenuItem* DescriptionWnd::EditCut() const { return MenuBarItem("EditCut"); }
-MenuItem* DescriptionWnd::EditCopy() const { return MenuBarItem("EditCopy"); }
-MenuItem* DescriptionWnd::EditPaste() const { return MenuBarItem("EditPaste"); }
-MenuItem* DescriptionWnd::EditClear() const { return MenuBarItem("EditClear"); }
-MenuItem* DescriptionWnd::UntitledMenu7() const { return MenuBarItem("UntitledMenu7"); }
-MenuItem* DescriptionWnd::WindowMenu() const { return MenuBarItem("WindowMenu"); }
-MenuItem* DescriptionWnd::ControlMenuItem() const { return MenuBarItem("ControlMenuItem"); }
+MenuItem* DescriptionWnd::UntitledMenu3() const {
+    return MenuBarItem("UntitledMenu3");
+}
+MenuItem* DescriptionWnd::UntitledMenu2() const {
+    return MenuBarItem("UntitledMenu2");
+}
+MenuItem* DescriptionWnd::FileQuit() const {
+    return MenuBarItem("FileQuit");
+}
+MenuItem* DescriptionWnd::UntitledMenu8() const {
+    return MenuBarItem("UntitledMenu8");
+}
+MenuItem* DescriptionWnd::UntitledMenu0() const {
+    return MenuBarItem("UntitledMenu0");
+}
+MenuItem* DescriptionWnd::EditUndo() const {
+    return MenuBarItem("EditUndo");
+}
+MenuItem* DescriptionWnd::UntitledMenu1() const {
+    return MenuBarItem("UntitledMenu1");
+}
+MenuItem* DescriptionWnd::EditCut() const {
+    return MenuBarItem("EditCut");
+}
+MenuItem* DescriptionWnd::EditCopy() const {
+    return MenuBarItem("EditCopy");
+}
+MenuItem* DescriptionWnd::EditPaste() const {
+    return MenuBarItem("EditPaste");
+}
+MenuItem* DescriptionWnd::EditClear() const {
+    return MenuBarItem("EditClear");
+}
+MenuItem* DescriptionWnd::UntitledMenu7() const {
+    return MenuBarItem("UntitledMenu7");
+}
+MenuItem* DescriptionWnd::WindowMenu() const {
+    return MenuBarItem("WindowMenu");
+}
+MenuItem* DescriptionWnd::ControlMenuItem() const {
+    return MenuBarItem("ControlMenuItem");
+}
 MenuItem* DescriptionWnd::DescriptionMenuItem() const {
     return MenuBarItem("DescriptionMenuItem");
 }
-MenuItem* DescriptionWnd::AboutMenuItem() const { return MenuBarItem("AboutMenuItem"); }
-MenuItem* DescriptionWnd::UntitledMenu6() const { return MenuBarItem("UntitledMenu6"); }
-MenuItem* DescriptionWnd::AboutKelvara() const { return MenuBarItem("AboutKelvara"); }
-MenuItem* DescriptionWnd::UntitledMenu5() const { return MenuBarItem("UntitledMenu5"); }
-MenuItem* DescriptionWnd::UntitledMenu4() const { return MenuBarItem("UntitledMenu4"); }
+MenuItem* DescriptionWnd::AboutMenuItem() const {
+    return MenuBarItem("AboutMenuItem");
+}
+MenuItem* DescriptionWnd::UntitledMenu6() const {
+    return MenuBarItem("UntitledMenu6");
+}
+MenuItem* DescriptionWnd::AboutKelvara() const {
+    return MenuBarItem("AboutKelvara");
+}
+MenuItem* DescriptionWnd::UntitledMenu5() const {
+    return MenuBarItem("UntitledMenu5");
+}
+MenuItem* DescriptionWnd::UntitledMenu4() const {
+    return MenuBarItem("UntitledMenu4");
+}
 
 // In the order of the handler table; each handler is bound to this window,
 // and a window built anew registers its own. The print command (Part 4.1) is

@@ -72,8 +72,8 @@ void Menu::Untitled0() {
 void Menu::Untitled1() {
     const QString file = QStringLiteral("UntitledMenu2");
     AddMenu(file, false, QStringLiteral("File"), true, QString());
-    AddItem(file, MenuItemKind::Quit, QStringLiteral("FileQuit"), true, QStringLiteral("Quit"), true,
-            QStringLiteral("Ctrl+Q"));
+    AddItem(file, MenuItemKind::Quit, QStringLiteral("FileQuit"), true, QStringLiteral("Quit"),
+            true, QStringLiteral("Ctrl+Q"));
     AddItem(file, MenuItemKind::Plain, QStringLiteral("UntitledMenu8"), false, QString(), true);
 }
 
@@ -84,8 +84,8 @@ void Menu::Untitled2() {
             true, QStringLiteral("Ctrl+Z"));
     AddItem(edit, MenuItemKind::Separator, QStringLiteral("UntitledMenu1"), false,
             QStringLiteral("-"), true);
-    AddItem(edit, MenuItemKind::Plain, QStringLiteral("EditCut"), false, QStringLiteral("Cut"), true,
-            QStringLiteral("Ctrl+X"));
+    AddItem(edit, MenuItemKind::Plain, QStringLiteral("EditCut"), false, QStringLiteral("Cut"),
+            true, QStringLiteral("Ctrl+X"));
     AddItem(edit, MenuItemKind::Plain, QStringLiteral("EditCopy"), false, QStringLiteral("Copy"),
             true, QStringLiteral("Ctrl+C"));
     AddItem(edit, MenuItemKind::Plain, QStringLiteral("EditPaste"), false, QStringLiteral("Paste"),
@@ -129,8 +129,8 @@ void Menu::AddMenu(const QString& name, bool autoEnable, const QString& text, bo
     byName_.insert(name, menu);
 }
 
-void Menu::AddItem(const QString& menuName, MenuItemKind kind, const QString& name,
-                   bool autoEnable, const QString& text, bool visible, const QString& commandKey) {
+void Menu::AddItem(const QString& menuName, MenuItemKind kind, const QString& name, bool autoEnable,
+                   const QString& text, bool visible, const QString& commandKey) {
     MenuItem* menu = Item(menuName);
     Q_ASSERT(menu && menu->IsTopLevel());
     auto entry = std::unique_ptr<MenuItem>(new MenuItem(kind, menu));

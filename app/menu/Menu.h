@@ -68,8 +68,7 @@ public:
     // Start-up installs the bar as the application's menu bar: the
     // application object becomes the owner whose handlers serve every window,
     // and its EnableMenuItems handler runs before every menu and shortcut.
-    void InstallAsApplicationMenuBar(QObject* application,
-                                     EnableMenuItemsHandler enableMenuItems);
+    void InstallAsApplicationMenuBar(QObject* application, EnableMenuItemsHandler enableMenuItems);
     QObject* Application() const { return application_; }
 
     // Gives the window a menu bar widget that shows the shared menus (those

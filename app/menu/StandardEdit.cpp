@@ -77,8 +77,7 @@ bool Applies(Command command, const QWidget* field) {
         const bool selection = area->textCursor().hasSelection();
         switch (command) {
             case Command::Undo:
-                return editable && area->isUndoRedoEnabled() &&
-                       area->document()->isUndoAvailable();
+                return editable && area->isUndoRedoEnabled() && area->document()->isUndoAvailable();
             case Command::Cut:
                 return editable && selection;
             case Command::Copy:
@@ -92,8 +91,7 @@ bool Applies(Command command, const QWidget* field) {
         const bool selection = area->textCursor().hasSelection();
         switch (command) {
             case Command::Undo:
-                return editable && area->isUndoRedoEnabled() &&
-                       area->document()->isUndoAvailable();
+                return editable && area->isUndoRedoEnabled() && area->document()->isUndoAvailable();
             case Command::Cut:
                 return editable && selection;
             case Command::Copy:

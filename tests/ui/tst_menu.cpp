@@ -237,9 +237,9 @@ private slots:
             QVERIFY(!entry->Submenu());
             QCOMPARE(entry->Action()->text(), entry->Text());
             QCOMPARE(entry->Action()->isSeparator(), row.kind == MenuItemKind::Separator);
-            QCOMPARE(entry->Action()->shortcut(),
-                     QKeySequence::fromString(QLatin1String(row.shortcut),
-                                              QKeySequence::PortableText));
+            QCOMPARE(
+                entry->Action()->shortcut(),
+                QKeySequence::fromString(QLatin1String(row.shortcut), QKeySequence::PortableText));
             // Shown as a row of its menu unless its caption is empty.
             const bool shown = *row.caption != '\0';
             QCOMPARE(entry->IsShown(), shown);
@@ -291,13 +291,13 @@ private slots:
     void descriptionWindowAccessors() {
         ui::DescriptionWnd* window = DescriptionWnd();
         const std::vector<MenuItem*> found = {
-            window->UntitledMenu3(),       window->UntitledMenu2(), window->FileQuit(),
-            window->UntitledMenu8(),       window->UntitledMenu0(), window->EditUndo(),
-            window->UntitledMenu1(),       window->EditCut(),       window->EditCopy(),
-            window->EditPaste(),           window->EditClear(),     window->UntitledMenu7(),
-            window->WindowMenu(),          window->ControlMenuItem(),
-            window->DescriptionMenuItem(), window->AboutMenuItem(), window->UntitledMenu6(),
-            window->AboutKelvara(),        window->UntitledMenu5(), window->UntitledMenu4()};
+            window->UntitledMenu3(), window->UntitledMenu2(),   window->FileQuit(),
+            window->UntitledMenu8(), window->UntitledMenu0(),   window->EditUndo(),
+            window->UntitledMenu1(), window->EditCut(),         window->EditCopy(),
+            window->EditPaste(),     window->EditClear(),       window->UntitledMenu7(),
+            window->WindowMenu(),    window->ControlMenuItem(), window->DescriptionMenuItem(),
+            window->AboutMenuItem(), window->UntitledMenu6(),   window->AboutKelvara(),
+            window->UntitledMenu5(), window->UntitledMenu4()};
         QCOMPARE(found, Bar().AllEntries());
     }
 
@@ -312,8 +312,8 @@ private slots:
                                           ItemNamed("WindowMenu")->Action()};
         ui::ControlWnd* control = ControlWnd();
         ui::DescriptionWnd* description = DescriptionWnd();
-        for (QMainWindow* window : {static_cast<QMainWindow*>(control),
-                                    static_cast<QMainWindow*>(description)}) {
+        for (QMainWindow* window :
+             {static_cast<QMainWindow*>(control), static_cast<QMainWindow*>(description)}) {
             QMenuBar* bar = BarOf(window);
             QVERIFY(bar);
             QVERIFY(bar->isVisible());
@@ -353,8 +353,7 @@ private slots:
         QCOMPARE(Bar().HandlerNames(App()), (QStringList{"AboutKelvara", "AboutMenuItem"}));
         QVERIFY(Bar().HasEnableMenuItemsHandler(App()));
         ui::ControlWnd* control = ControlWnd();
-        QCOMPARE(Bar().HandlerNames(control),
-                 (QStringList{"DescriptionMenuItem", "AboutKelvara"}));
+        QCOMPARE(Bar().HandlerNames(control), (QStringList{"DescriptionMenuItem", "AboutKelvara"}));
         QVERIFY(Bar().HasEnableMenuItemsHandler(control));
         ui::DescriptionWnd* description = DescriptionWnd();
         // "Print" has no item in the bar: registered, never offered.
@@ -449,9 +448,9 @@ private slots:
         }
         const bool control = front == QLatin1String("control");
         for (const Enabling& row : kEnabling) {
-            QVERIFY2(ItemNamed(row.name)->Enabled() ==
-                         (control ? row.withControl : row.withDescription),
-                     row.name);
+            QVERIFY2(
+                ItemNamed(row.name)->Enabled() == (control ? row.withControl : row.withDescription),
+                row.name);
         }
         // The menu titles with a caption open; the untitled ones stay off.
         QVERIFY(ItemNamed("UntitledMenu2")->Enabled());
@@ -612,9 +611,8 @@ private slots:
         QVERIFY(InFront(control));
         control->EditFlda()->setFocus();
         QTRY_VERIFY(control->EditFlda()->hasFocus());
-        const int status = StatusAfter([control] {
-            QTest::keyClick(control->EditFlda(), Qt::Key_Q, Qt::ControlModifier);
-        });
+        const int status = StatusAfter(
+            [control] { QTest::keyClick(control->EditFlda(), Qt::Key_Q, Qt::ControlModifier); });
         QCOMPARE(status, 0);
         QCOMPARE(control->EditFlda()->text(), QString());
     }
