@@ -133,7 +133,10 @@ void StyledTextBlock::DrawBlock(QPainter& painter, const QPointF& topLeft, qreal
     painter.scale(1.0 / kUnitsPerPoint, 1.0 / kUnitsPerPoint);
     painter.setClipRect(shown, Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = shown;
+    // The layout draws every line that touches its clip, the first line cut
+    // off included, whose top is the block's new bottom: that line must not
+    // touch it, or its text would be in the print job, only hidden.
+    context.clip = shown.adjusted(0, 0, 0, -1);
     context.palette.setColor(QPalette::Text, ink);
     document_->documentLayout()->draw(&painter, context);
     painter.restore();
