@@ -176,6 +176,12 @@ void Menu::InstallAsApplicationMenuBar(QObject* application,
 QMenuBar* Menu::ShowIn(QMainWindow* window) {
     auto* bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("MenuBar"));
+#ifndef Q_OS_MACOS
+    // In the window, also where a desktop offers a global menu bar: a global
+    // bar takes each window's bar apart, which the shared popups do not
+    // allow, and the windows' fixed content keeps its place under the bar.
+    bar->setNativeMenuBar(false);
+#endif
     for (MenuItem* menu : menus_) {
         if (menu->IsShown()) {
             bar->addMenu(menu->Submenu());

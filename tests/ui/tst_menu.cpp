@@ -317,6 +317,7 @@ private slots:
             QMenuBar* bar = BarOf(window);
             QVERIFY(bar);
             QVERIFY(bar->isVisible());
+            QVERIFY(!bar->isNativeMenuBar());  // in the window, on every desktop
             QCOMPARE(bar->actions(), expected);
         }
         QVERIFY(BarOf(control) != BarOf(description));  // a bar widget each
