@@ -12,7 +12,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-urw-ba
 # Running the tests and benchmarks.
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils xclip
            poppler-utils nlohmann-json3-dev dpkg-dev desktop-file-utils appstream xauth
-           clang libclang-rt-14-dev)
+           clang libclang-rt-14-dev cups cups-client printer-driver-cups-pdf)
 
 pkgs=("${build_pkgs[@]}")
 if [ "$mode" = test ]; then
