@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <memory>
 
 #include "DescriptionWnd.h"
@@ -56,8 +57,9 @@ bool DescriptionWnd::_Print_Action() {
     if (printer) {
         PointPage page(*printer);
         if (page.IsOpen()) {
+            const qreal height = std::min(kBlockHeight, page.PaperSize().height());
             StyledTextBlock(*describeFld2_->document(), kBlockWidth)
-                .DrawBlock(page.Painter(), kBlockTopLeft, kBlockHeight);
+                .DrawBlock(page.Painter(), kBlockTopLeft, height);
         }
     }
     return false;

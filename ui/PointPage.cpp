@@ -17,6 +17,7 @@ PointPage::PointPage(QPagedPaintDevice& device) {
     // Should the device have kept its margins after all, its origin is the
     // corner of the printable area: move back to the paper's corner.
     const QPageLayout inUse = device.pageLayout();
+    paperSize_ = inUse.fullRect(QPageLayout::Point).size();
     if (inUse.mode() != QPageLayout::FullPageMode) {
         painter_.translate(-inUse.paintRect(QPageLayout::Point).topLeft());
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QPainter>
+#include <QSizeF>
 
 class QPagedPaintDevice;
 
@@ -28,8 +29,12 @@ public:
     // The painter of the page, one unit a point, origin at the paper's corner.
     QPainter& Painter() { return painter_; }
 
+    // The paper's size in points.
+    QSizeF PaperSize() const { return paperSize_; }
+
 private:
     QPainter painter_;
+    QSizeF paperSize_;
 };
 
 }  // namespace kelvara::ui

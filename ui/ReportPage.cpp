@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "DesignFont.h"
 #include "PointPage.h"
 #include "StyledTextBlock.h"
@@ -36,11 +38,11 @@ QFont ReportPage::CourierOnPage(int size) {
 void ReportPage::Print(QPagedPaintDevice& device) const {
     PointPage page(device);
     if (page.IsOpen()) {
-        Draw(page.Painter());
+        Draw(page.Painter(), page.PaperSize().height());
     }
 }
 
-void ReportPage::Draw(QPainter& painter) const {
+void ReportPage::Draw(QPainter& painter, qreal paperHeight) const {
     if (!banner_.isNull()) {
         painter.drawPixmap(kBannerTopLeft, banner_);
     }
@@ -55,7 +57,10 @@ void ReportPage::Draw(QPainter& painter) const {
         DrawLine(painter, kCellBaselines[cell], cells_[cell]);
     }
 
-    StyledTextBlock(report_, kReportWidth).DrawBlock(painter, kReportTopLeft, kReportHeight);
+    // A line half on the paper would be printed cut through: on short paper
+    // the block ends where the paper does.
+    const qreal height = std::min(kReportHeight, paperHeight - kReportTopLeft.y());
+    StyledTextBlock(report_, kReportWidth).DrawBlock(painter, kReportTopLeft, height);
 }
 
 }  // namespace kelvara::ui

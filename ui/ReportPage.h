@@ -43,8 +43,9 @@ public:
     void Print(QPagedPaintDevice& device) const;
 
     // Draws the page on a painter whose unit is the point and whose origin is
-    // the paper's top-left corner.
-    void Draw(QPainter& painter) const;
+    // the paper's top-left corner. The report ends with the last whole line
+    // that fits into its block and onto the paper, `paperHeight` points high.
+    void Draw(QPainter& painter, qreal paperHeight) const;
 
     // The face the captions and counts are printed in, `size` points high.
     static QFont CourierOnPage(int size);

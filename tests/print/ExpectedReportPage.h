@@ -3,6 +3,8 @@
 // top-left corner, with its font size; and the report block below.
 #pragma once
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -50,6 +52,14 @@ inline constexpr qreal kPointTolerance = 1.0;
 // Font sizes follow from the glyph box's height, which poppler gives to a
 // few thousandths of a point.
 inline constexpr qreal kSizeTolerance = 0.05;
+
+// How far the first line's baseline lies below its top: the ascent of
+// `font` (its face) at `points`, measured large for precision.
+inline qreal AscentOf(QFont font, qreal points) {
+    constexpr int kScale = 100;
+    font.setPixelSize(qRound(points * kScale));
+    return QFontMetricsF(font).ascent() / kScale;
+}
 
 // What is amiss with the grid on a printed page: each caption and each of
 // `cells` (a to d) must stand at its place in its size; an empty cell must

@@ -113,11 +113,9 @@ void PrintThroughCupsTest::printButtonPrintsOnePageThroughTheQueue() {
     QVERIFY(first);
     QVERIFY2(std::abs(first->box.left() - block.left()) <= expected::kPointTolerance,
              qPrintable(QString::number(first->box.left())));
-    // The box's top is the font's ascent above the baseline, and the line's
-    // top lies no lower than that.
-    QVERIFY2(first->box.top() >= block.top() - 0.5 &&
-                 first->box.top() <= block.top() + expected::kPointTolerance + 2,
-             qPrintable(QString::number(first->box.top())));
+    const qreal baseline = block.top() + expected::AscentOf(window->ResultsFld()->font(), 10.5);
+    QVERIFY2(std::abs(pdf.BaselineOf(*first) - baseline) <= expected::kPointTolerance,
+             qPrintable(QString::number(pdf.BaselineOf(*first))));
     QVERIFY2(std::abs(pdf.FontSizeOf(*first) - 10.5) <= expected::kSizeTolerance,
              qPrintable(QString::number(pdf.FontSizeOf(*first))));
     for (const PdfWord& word : pdf.Words()) {

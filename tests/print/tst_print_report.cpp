@@ -232,8 +232,9 @@ void PrintReportTest::gridAndReportStandAtTheirPoints() {
     QCOMPARE(first->text, QStringLiteral("Sensitivity"));
     QVERIFY2(std::abs(first->box.left() - block.left()) <= expected::kPointTolerance,
              qPrintable(QString::number(first->box.left())));
-    QVERIFY2(std::abs(first->box.top() - block.top()) <= expected::kPointTolerance,
-             qPrintable(QString::number(first->box.top())));
+    const qreal baseline = block.top() + expected::AscentOf(window_->ResultsFld()->font(), 10.5);
+    QVERIFY2(std::abs(pdf.BaselineOf(*first) - baseline) <= expected::kPointTolerance,
+             qPrintable(QString::number(pdf.BaselineOf(*first))));
     QVERIFY2(std::abs(pdf.FontSizeOf(*first) - 10.5) <= expected::kSizeTolerance,
              qPrintable(QString::number(pdf.FontSizeOf(*first))));
     const QString firstLine = report.section(QStringLiteral("\r\n"), 0, 0);
@@ -327,17 +328,13 @@ void PrintReportTest::longReportEndsAtTheBlockOnOnePage() {
         QCOMPARE(printed[i].text, lines[i]);
     }
     QVERIFY(printed.size() < lines.size());
-    const qreal bottom = expected::kPrintedReportBlock.bottom();
+    // As many whole lines as fit: the last ends inside the block (or the
+    // paper, where it ends first) and the next would have reached past it.
+    const qreal bottom = std::min(expected::kPrintedReportBlock.bottom(), pdf.PageSize().height());
     const qreal pitch = printed[1].box.top() - printed[0].box.top();
     const PdfWord& last = printed.last();
-    if (paper == QPageSize::A3) {
-        // As many whole lines as fit: the last ends inside the block and the
-        // next would have reached past its bottom.
-        QVERIFY2(last.box.bottom() <= bottom + 0.5, qPrintable(QString::number(last.box.bottom())));
-        QVERIFY2(last.box.bottom() + pitch > bottom, qPrintable(QString::number(last.box.bottom())));
-    } else {
-        QVERIFY(last.box.bottom() <= pdf.PageSize().height() + pitch);
-    }
+    QVERIFY2(last.box.bottom() <= bottom + 0.5, qPrintable(QString::number(last.box.bottom())));
+    QVERIFY2(last.box.bottom() + pitch > bottom, qPrintable(QString::number(last.box.bottom())));
 }
 
 void PrintReportTest::typedTextIsPrintedInItsOwnSize() {
