@@ -13,7 +13,10 @@
 namespace kelvara {
 
 inline constexpr std::string_view kLineEnd = "\r\n";
-inline constexpr std::string_view kNoticeLine = "Kelvara 3.0, Copyright (C) 2026 the Kelvara developers";
+// The footer's line, ten blanks and this notice, is 53 characters: like the
+// value lines (at most 60), it fits the results area of the Control window
+// (420 pixels less frame, scroll bar and margins, in Courier) on one line.
+inline constexpr std::string_view kNoticeLine = "Kelvara 3.0 (C) 2026 the Kelvara developers";
 inline constexpr std::string_view kHeadingText = "Conditional Probabilities";
 inline constexpr int kEntryCount = 40;
 inline constexpr int kHeadingIndex = 30;  // entry 31
