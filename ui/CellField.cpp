@@ -21,6 +21,25 @@ CellField::CellField(QWidget* parent) : QLineEdit(parent) {
     HideSelectionWhenInactive(this);
 }
 
+bool CellField::RefusesKey(const QString& key) {
+    if (key >= QLatin1String("0") && key <= QLatin1String("9")) {
+        return false;  // a digit
+    }
+    const char16_t code = key.isEmpty() ? 0 : key.front().unicode();
+    return !(code < 32 || code == 127);
+}
+
+QString CellField::KeyText(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
+                             Qt::MetaModifier);
+    if (modifiers == Qt::ControlModifier ||
+        modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        return QString();
+    }
+    return event.text();
+}
+
 void CellField::SetKeyDownFilter(KeyDownFilter filter) {
     keyDownFilter_ = std::move(filter);
 }
@@ -41,7 +60,7 @@ void CellField::focusOutEvent(QFocusEvent* event) {
 }
 
 void CellField::keyPressEvent(QKeyEvent* event) {
-    if (keyDownFilter_ && keyDownFilter_(event->text())) {
+    if (keyDownFilter_ && keyDownFilter_(KeyText(*event))) {
         event->accept();
         return;
     }

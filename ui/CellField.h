@@ -1,10 +1,14 @@
 // One entry cell of the Control window's 2 x 2 grid: a short, centred,
-// plain-text field for a count.
+// plain-text field for a count. It holds at most six characters, typed or
+// pasted (QLineEdit's maximum length cuts a longer paste). Each key pressed in
+// it goes first through the key-down filter the window sets (Part 2.2).
 #pragma once
 
 #include <QLineEdit>
 
 #include <functional>
+
+class QKeyEvent;
 
 namespace kelvara::ui {
 
@@ -18,6 +22,17 @@ public:
     // that type nothing) and returns true to consume the key before the field
     // handles it.
     using KeyDownFilter = std::function<bool(const QString& key)>;
+
+    // The rule of Part 2.2's key filter: a key text that is a decimal digit
+    // ("0" to "9" in text order), or whose first character is a control
+    // character (below 32, or 127), is let through; any other is refused.
+    // The empty text (a key that types nothing) is let through.
+    static bool RefusesKey(const QString& key);
+
+    // The text a key press stands for, as the filter sees it: the text the
+    // key types, or the empty text for a shortcut (a key pressed with Ctrl,
+    // or Ctrl and Shift, which a QLineEdit never enters as text).
+    static QString KeyText(const QKeyEvent& event);
 
     explicit CellField(QWidget* parent = nullptr);
 

@@ -8,11 +8,16 @@
 #include <QTextEdit>
 
 #include "AboutWnd.h"
+#include "CalculateCommand.h"
+#include "CalculationStore.h"
 #include "CellField.h"
+#include "DescriptionWnd.h"
 #include "DesignFont.h"
+#include "GridHints.h"
 #include "GridLine.h"
 #include "PictureCanvas.h"
 #include "PictureCache.h"
+#include "UserSeams.h"
 #include "WidgetColours.h"
 #include "WindowAccessors.h"
 
@@ -68,6 +73,9 @@ void ControlWnd::CreateControls() {
                               tr("Cell c: test negative, disorder present"));
     editFldd_ = MakeCellField("EditFldd", {283, 156, 52, 18},
                               tr("Cell d: test negative, disorder absent"));
+    for (CellField* field : {editFlda_, editFldb_, editFldc_, editFldd_}) {
+        ConnectCellField(field);
+    }
 
     line1_ = MakeLine("Line1", {193, 114}, {346, 114}, kGridGrey, tr("Grid top edge"));
     line2_ = MakeLine("Line2", {193, 182}, {346, 182}, kGridGrey, tr("Grid bottom edge"));
@@ -78,6 +86,11 @@ void ControlWnd::CreateControls() {
 
     clearBtn_ = MakeButton("ClearBtn", {388, 598, 70, 22}, tr("Clear"));
     calculateBtn_ = MakeButton("CalculateBtn", {40, 598, 80, 22}, tr("Calculate"));
+    connect(clearBtn_, &QPushButton::clicked, this, &ControlWnd::ClearBtn_Action);
+    connect(calculateBtn_, &QPushButton::clicked, this, &ControlWnd::CalculateBtn_Action);
+    // Of the three default buttons, Return in a cell field presses Calculate;
+    // a focused button takes Return itself.
+    calculateBtn_->setDefault(true);
 
     // The white lines lie one pixel above or left of a grey line and are
     // drawn over it, which leaves the grid's lines one pixel wide.
@@ -139,6 +152,7 @@ void ControlWnd::CreateControls() {
 
     canvas2_ = MakeCanvas("Canvas2", {445, 182, 19, 30}, Question36(),
                           tr("Open the description of the statistics"));
+    connect(canvas2_, &PictureCanvas::mousePressed, this, &ControlWnd::Canvas2_MouseDown);
 
     const QFont hintFont = DesignFont(FontFace::System, 11);
     tPtext_ = MakeLabel("TPtext", {198, 86, 100, 16}, tr("True positive"), hintFont,
@@ -152,6 +166,9 @@ void ControlWnd::CreateControls() {
     for (QLabel* hint : {tPtext_, tNtext_, fNtext_, fPtext_}) {
         hint->hide();
     }
+    hints_ = new GridHints(
+        {{{editFlda_, tPtext_}, {editFldb_, fPtext_}, {editFldc_, fNtext_}, {editFldd_, tNtext_}}},
+        this);
 
     const QString credit = tr("Diagnostic efficiency statistics by the Kelvara developers");
     cText_ = MakeLabel("cText", {66, 36, 350, 20}, credit, DesignFont(FontFace::System, 9),
@@ -166,6 +183,29 @@ void ControlWnd::SetTabOrder() {
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
+}
+
+// Part 2.1's order: lost focus, mouse exit, mouse enter, key down, text
+// change. Return in a cell presses Calculate.
+void ControlWnd::ConnectCellField(CellField* field) {
+    connect(field, &CellField::focusLost, this, [this, field] {
+        if (hints_) {
+            hints_->LostFocus(field);
+        }
+    });
+    connect(field, &CellField::mouseExited, this, [this, field] {
+        if (hints_) {
+            hints_->MouseExit(field);
+        }
+    });
+    connect(field, &CellField::mouseEntered, this, [this, field] {
+        if (hints_) {
+            hints_->MouseEnter(field);
+        }
+    });
+    field->SetKeyDownFilter([this](const QString& key) { return EditFlda_KeyDown(key); });
+    connect(field, &QLineEdit::textChanged, this, &ControlWnd::EditFlda_TextChange);
+    connect(field, &QLineEdit::returnPressed, this, [this] { calculateBtn_->click(); });
 }
 
 CellField* ControlWnd::MakeCellField(const char* name, const QRect& geometry,
@@ -225,6 +265,42 @@ PictureCanvas* ControlWnd::MakeCanvas(const char* name, const QRect& geometry,
     canvas->setGeometry(geometry);
     canvas->setAccessibleName(accessible);
     return canvas;
+}
+
+bool ControlWnd::EditFlda_KeyDown(const QString& key) {
+    if (!CellField::RefusesKey(key)) {
+        return false;
+    }
+    UserSeams::OfApplication().Beeper().Beep();
+    return true;
+}
+
+void ControlWnd::EditFlda_TextChange() {
+    if (resultsFld_) {
+        resultsFld_->clear();
+    }
+}
+
+bool ControlWnd::Canvas2_MouseDown(QPoint) {
+    kelvara::ShowInFront(kelvara::DescriptionWnd());
+    return false;
+}
+
+void ControlWnd::CalculateBtn_Action() {
+    RunCalculateCommand(*this, CalculationStore::OfApplication().State(),
+                        UserSeams::OfApplication().MessageBox());
+}
+
+void ControlWnd::ClearBtn_Action() {
+    // Each assignment that changes a cell runs EditFlda_TextChange.
+    for (CellField* field : {editFlda_, editFldb_, editFldc_, editFldd_}) {
+        field->setText(QString());
+    }
+    for (QLabel* total : {row1_, row2_, column1_, column2_, total1_}) {
+        total->setText(QString());
+    }
+    resultsFld_->clear();
+    editFlda_->setFocus(Qt::OtherFocusReason);
 }
 
 void ControlWnd::Event_Activate() {

@@ -12,6 +12,7 @@ class QTextEdit;
 namespace kelvara::ui {
 
 class CellField;
+class GridHints;
 class GridLine;
 class PictureCanvas;
 
@@ -67,6 +68,20 @@ public:
     QLabel* FPtext() const { return fPtext_; }
     QLabel* cText() const { return cText_; }
 
+    // The grid (Part 2.2). The key filter of all four cell fields: true when
+    // the key is refused (with the beep) and not entered.
+    bool EditFlda_KeyDown(const QString& key);
+    // Any change of a cell's text: the results area is emptied.
+    void EditFlda_TextChange();
+    // The question mark: the description window, in front. Returns false.
+    bool Canvas2_MouseDown(QPoint position);
+    // The hover hints of the cell fields.
+    GridHints* Hints() const { return hints_; }
+
+    // Calculate (Part 2.3) and Clear (Part 2.4).
+    void CalculateBtn_Action();
+    void ClearBtn_Action();
+
     // The window's own events: it became the active window; it was closed.
     void Event_Activate();
     void Event_Close();
@@ -90,6 +105,7 @@ private:
     void ShowApplicationMenuBar();
     void CreateControls();
     void SetTabOrder();
+    void ConnectCellField(CellField* field);
 
     CellField* MakeCellField(const char* name, const QRect& geometry, const QString& accessible);
     GridLine* MakeLine(const char* name, QPoint from, QPoint to, const QColor& colour,
@@ -141,6 +157,8 @@ private:
     QLabel* fNtext_ = nullptr;
     QLabel* fPtext_ = nullptr;
     QLabel* cText_ = nullptr;
+
+    GridHints* hints_ = nullptr;
 };
 
 }  // namespace kelvara::ui

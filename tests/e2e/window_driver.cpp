@@ -5,10 +5,19 @@
 //   2. about four seconds later a window titled "Control" is mapped and the
 //      About window is no longer mapped;
 //   3. a screenshot of the Control window is saved as PNG;
-//   4. a WM_DELETE_WINDOW message to the Control window ends the program with
+//   4. with a report program given: the keyboard types 45, 15, 20 and 30 into
+//      the four cells (xdotool, Tab between them), a click presses
+//      Calculate, select-all and copy in the results area put the report on
+//      the clipboard, and xclip's reading of it equals the report program's
+//      output for 45 15 20 30 with each CR LF written as LF (the clipboard
+//      holds the area's plain text, whose line breaks are LF); a second
+//      screenshot, taken before the select-all, shows the window with the
+//      report;
+//   5. a WM_DELETE_WINDOW message to the Control window ends the program with
 //      exit status 0.
 //
 // Usage: kelvara_window_driver <program> <screenshot.png>
+//            [<kelvara-report> <report-screenshot.png>]
 // Exits 0 when every check holds, 1 otherwise (with the reason on stderr).
 // Qt's headers go before Xlib's, whose macros clash with Qt names.
 #include <QImage>
@@ -28,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -147,11 +157,140 @@ void SaveScreenshot(Display* display, Window window, int width, int height, cons
     Check(nonWhite > 1000 && nonWhite < width * height / 2, "the Control window is drawn");
 }
 
+// Runs a program to its end and returns what it wrote on standard output,
+// or nothing when it could not run or ended with a status other than 0.
+std::optional<std::string> Output(const std::vector<std::string>& command) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        return std::nullopt;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> args;
+        for (const std::string& arg : command) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    if (pid < 0) {
+        close(pipeEnds[0]);
+        return std::nullopt;
+    }
+    std::string out;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        out.append(buffer, std::size_t(got));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// One xdotool command; the program fails when it cannot be run.
+void Xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::string shown;
+    for (const std::string& part : command) {
+        shown += (shown.empty() ? "" : " ") + part;
+    }
+    if (!Output(command)) {
+        Fail("could not run: " + shown + " (scripts/ensure-deps.sh test installs xdotool)");
+    }
+}
+
+// A left click at a point of the window's content area, which lies at the
+// window's bottom (a menu bar, when there is one, takes the top).
+void ClickAt(const Mapped& window, int contentTop, int x, int y) {
+    Xdotool({"mousemove", "--sync", "--window", std::to_string(window.window), std::to_string(x),
+             std::to_string(contentTop + y)});
+    Xdotool({"click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+std::string WithLf(std::string text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// Step 4: the worked example typed and calculated in the real window, and
+// the report read back through the clipboard.
+void CalculateTheWorkedExample(Display* display, const Mapped& control,
+                               const char* reportProgram, const char* screenshot) {
+    constexpr int kContentHeight = 640;
+    const int contentTop = control.height - kContentHeight;
+    const auto expected = Output({reportProgram, "45", "15", "20", "30"});
+    if (!expected) {
+        Fail(std::string("could not run ") + reportProgram + " 45 15 20 30");
+    }
+
+    ClickAt(control, contentTop, 205 + 26, 122 + 9);  // into EditFlda
+    const char* const cells[] = {"45", "15", "20", "30"};
+    for (const char* cell : cells) {
+        Xdotool({"type", "--delay", "40", cell});
+        Xdotool({"key", "Tab"});
+    }
+    ClickAt(control, contentTop, 40 + 40, 598 + 11);  // Calculate
+
+    // The window with its report: the pointer away from the cells, so no
+    // hint shows in the picture.
+    Xdotool({"mousemove", "--window", std::to_string(control.window), "20",
+             std::to_string(contentTop + 300)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    SaveScreenshot(display, control.window, control.width, control.height, screenshot);
+
+    ClickAt(control, contentTop, 40 + 200, 213 + 180);  // into ResultsFld
+    Xdotool({"key", "ctrl+a"});
+    Xdotool({"key", "ctrl+c"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::optional<std::string> copied;
+    for (int attempt = 0; attempt < 20 && !copied; ++attempt) {
+        copied = Output({"xclip", "-o", "-selection", "clipboard"});
+        if (!copied) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    if (!copied) {
+        Fail("could not read the clipboard with xclip (scripts/ensure-deps.sh test installs it)");
+    }
+    const std::string want = WithLf(*expected);
+    if (*copied != want) {
+        std::fprintf(stderr,
+                     "--- the results area held (%zu bytes):\n%s\n--- expected (%zu bytes):\n%s\n",
+                     copied->size(), copied->c_str(), want.size(), want.c_str());
+    }
+    Check(*copied == want,
+          "the results area holds the report of kelvara-report 45 15 20 30, byte for byte "
+          "with CR LF read as LF (" + std::to_string(copied->size()) + " bytes)");
+    Check(copied->find('\r') == std::string::npos && expected->find("\r\n") != std::string::npos,
+          "the report program writes CR LF, the clipboard LF");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <program> <screenshot.png>\n", argv[0]);
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr,
+                     "usage: %s <program> <screenshot.png> [<kelvara-report> <report.png>]\n",
+                     argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -216,7 +355,12 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     SaveScreenshot(display, control->window, control->width, control->height, argv[2]);
 
-    // 4. Close it the way a window manager does.
+    // 4. The worked example, from the keyboard.
+    if (argc == 5) {
+        CalculateTheWorkedExample(display, *control, argv[3], argv[4]);
+    }
+
+    // 5. Close it the way a window manager does.
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     Atom* supported = nullptr;

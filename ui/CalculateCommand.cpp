@@ -1,0 +1,81 @@
+#include "CalculateCommand.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTextEdit>
+
+#include <string>
+
+#include "CellField.h"
+#include "ControlWnd.h"
+#include "DesignFont.h"
+#include "GridHints.h"
+#include "ReportAppender.h"
+#include "UserSeams.h"
+#include "kelvara/contingency_table.h"
+#include "kelvara/number_format.h"
+#include "kelvara/report.h"
+
+namespace kelvara::ui {
+
+namespace {
+
+// The selection's font size after a report, in design points (Part 2.3 step 9).
+constexpr qreal kSelectionDesignSize = 11;
+
+void SetTotal(QLabel* label, std::int64_t total) {
+    label->setText(QString::fromStdString(FormatInteger(total)));
+}
+
+}  // namespace
+
+void RunCalculateCommand(ControlWnd& window, CalculationState& state, MessageBoxSeam& messages) {
+    // 1. Reset Z.
+    state.Z = 0;
+
+    // 2. Hide the hints.
+    GridHints::HideAll({window.TPtext(), window.FPtext(), window.FNtext(), window.TNtext()});
+
+    // 3. Read the cells, a to d; the table replaces the process-wide one at once.
+    const std::string a = window.EditFlda()->text().toStdString();
+    const std::string b = window.EditFldb()->text().toStdString();
+    const std::string c = window.EditFldc()->text().toStdString();
+    const std::string d = window.EditFldd()->text().toStdString();
+    state.table = BuildTable(a, b, c, d);
+
+    // 4. Check; each message in its own modal box, one after another.
+    const TableCheck check = CheckTable(state.table);
+    const QPointer<ControlWnd> alive(&window);
+    for (const std::string& message : check.messages) {
+        messages.ShowMessage(&window, QString::fromStdString(message));
+        if (!alive) {
+            return;  // the window went away while a box was open
+        }
+    }
+
+    // 5. Stop on the empty table.
+    if (check.stop) {
+        return;
+    }
+
+    // 6. The totals.
+    SetTotal(window.Row1(), state.table.Row1Sum);
+    SetTotal(window.Row2(), state.table.Row2Sum);
+    SetTotal(window.Column1(), state.table.Col1Sum);
+    SetTotal(window.Column2(), state.table.Col2Sum);
+    SetTotal(window.Total1(), state.table.GrandSum);
+
+    // 7. The report; sets Z and Prob.
+    const ResultsReport report = BuildReport(state);
+
+    // 8. Append the forty entries after whatever the area holds.
+    {
+        ReportAppender appender(window.ResultsFld());
+        appender.AppendReport(report);
+    }
+
+    // 9. The selection, now the insertion point at the end, takes size 11.
+    window.ResultsFld()->setFontPointSize(PointsForDesignSize(kSelectionDesignSize));
+}
+
+}  // namespace kelvara::ui
