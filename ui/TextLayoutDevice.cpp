@@ -22,7 +22,8 @@ qreal ScreenDotsPerInch() {
 }  // namespace
 
 TextLayoutDevice::TextLayoutDevice(int unitsPerPixel)
-    : unitsPerPixel_(unitsPerPixel), dotsPerInch_(int(std::lround(unitsPerPixel * ScreenDotsPerInch()))) {}
+    : unitsPerPixel_(unitsPerPixel),
+      dotsPerInch_(int(std::lround(unitsPerPixel * ScreenDotsPerInch()))) {}
 
 int TextLayoutDevice::metric(PaintDeviceMetric metric) const {
     switch (metric) {

@@ -85,10 +85,13 @@ inline QString PrintedGridMismatches(const PdfReadBack& pdf, const std::array<QS
             QString seen;
             for (const PdfWord& other : pdf.Words()) {
                 if (other.text == text) {
-                    seen += QStringLiteral(" (%1, %2)").arg(other.box.left()).arg(pdf.BaselineOf(other));
+                    seen += QStringLiteral(" (%1, %2)")
+                                .arg(other.box.left())
+                                .arg(pdf.BaselineOf(other));
                 }
             }
-            problems << where + QStringLiteral(": not there; printed at:") + (seen.isEmpty() ? QStringLiteral(" nowhere") : seen);
+            problems << where + QStringLiteral(": not there; printed at:") +
+                            (seen.isEmpty() ? QStringLiteral(" nowhere") : seen);
             return;
         }
         const qreal size = pdf.FontSizeOf(*word);

@@ -30,8 +30,8 @@ PdfReadBack::PdfReadBack(QString path) : path_(std::move(path)) {
 QString PdfReadBack::Run(const QString& tool, const QStringList& arguments) {
     QProcess process;
     process.start(tool, arguments);
-    if (!process.waitForFinished(kToolMilliseconds) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
+    if (!process.waitForFinished(kToolMilliseconds) ||
+        process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         error_ += QStringLiteral("%1 %2 failed (%3): %4\n")
                       .arg(tool, arguments.join(QLatin1Char(' ')), process.errorString(),
                            QString::fromLocal8Bit(process.readAllStandardError()));
@@ -60,8 +60,8 @@ void PdfReadBack::ReadInfo() {
 void PdfReadBack::ReadWords() {
     const QString xhtml =
         Run(QStringLiteral("pdftotext"),
-            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-             QStringLiteral("1"), path_, QStringLiteral("-")});
+            {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), path_, QStringLiteral("-")});
     QXmlStreamReader reader(xhtml);
     while (!reader.atEnd()) {
         reader.readNext();
@@ -104,8 +104,9 @@ void PdfReadBack::ReadFontMetrics() {
     }
     const QString raw = QString::fromLatin1(file.readAll());
     QSet<std::pair<int, int>> seen;
-    static const QRegularExpression descriptor(QStringLiteral(
-        "/Type\\s*/FontDescriptor.*?/Ascent\\s+(-?[\\d.]+).*?/Descent\\s+(-?[\\d.]+)"),
+    static const QRegularExpression descriptor(
+        QStringLiteral(
+            "/Type\\s*/FontDescriptor.*?/Ascent\\s+(-?[\\d.]+).*?/Descent\\s+(-?[\\d.]+)"),
         QRegularExpression::DotMatchesEverythingOption);
     for (const QRegularExpressionMatch& match : descriptor.globalMatch(raw)) {
         seen.insert({int(std::lround(match.captured(1).toDouble())),

@@ -7,10 +7,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <csignal>
-#include <utility>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <csignal>
+#include <utility>
 
 namespace kelvara::testing {
 
@@ -27,7 +27,8 @@ QString FindProgram(const QString& name) {
     QString found = QStandardPaths::findExecutable(name);
     if (found.isEmpty()) {
         found = QStandardPaths::findExecutable(
-            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
+            name,
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin")});
     }
     return found;
 }
@@ -51,11 +52,17 @@ QString Tail(const QString& path, int lines) {
 
 PrivateCups::PrivateCups() = default;
 
-PrivateCups::~PrivateCups() { Stop(); }
+PrivateCups::~PrivateCups() {
+    Stop();
+}
 
-QString PrivateCups::Path(const QString& relative) const { return dir_->filePath(relative); }
+QString PrivateCups::Path(const QString& relative) const {
+    return dir_->filePath(relative);
+}
 
-QString PrivateCups::Socket() const { return dir_ ? Path(QStringLiteral("cups.sock")) : QString(); }
+QString PrivateCups::Socket() const {
+    return dir_ ? Path(QStringLiteral("cups.sock")) : QString();
+}
 
 QString PrivateCups::Start() {
     const QString cupsd = FindProgram(QStringLiteral("cupsd"));
@@ -76,7 +83,8 @@ QString PrivateCups::Start() {
     }
     for (const char* file : {kBackend, kPpd}) {
         if (!QFileInfo::exists(QLatin1String(file))) {
-            return QStringLiteral("%1 is missing: install printer-driver-cups-pdf").arg(QLatin1String(file));
+            return QStringLiteral("%1 is missing: install printer-driver-cups-pdf")
+                .arg(QLatin1String(file));
         }
     }
     if (!QFileInfo(QLatin1String(kSystemConfiguration)).isDir()) {
@@ -84,31 +92,33 @@ QString PrivateCups::Start() {
             .arg(QLatin1String(kSystemConfiguration));
     }
     if (geteuid() != 0) {
-        return QStringLiteral("the private scheduler needs root: its cups-pdf backend runs as root, "
-                              "and the mount namespace that hides /etc/cups needs CAP_SYS_ADMIN");
+        return QStringLiteral(
+            "the private scheduler needs root: its cups-pdf backend runs as root, "
+            "and the mount namespace that hides /etc/cups needs CAP_SYS_ADMIN");
     }
 
     // Short, so that the socket's path fits a socket address.
-    dir_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kelvara-cups-XXXXXX"));
+    dir_ =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/kelvara-cups-XXXXXX"));
     if (!dir_->isValid()) {
         return QStringLiteral("cannot make a temporary directory: ") + dir_->errorString();
     }
     // Filters run as the scheduler's user "lp" and must reach the spool.
     QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                            QFile::ReadGroup | QFile::ExeGroup |
-                                            QFile::ReadOther | QFile::ExeOther);
+                                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::ExeOther);
     if (const QString failed = WriteConfiguration(); !failed.isEmpty()) {
         return failed;
     }
 
     scheduler_.setProgram(unshare);
-    scheduler_.setArguments({QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                             QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                             QStringLiteral("mount --bind \"$1\" \"$2\" && exec \"$3\" -f -c \"$4\" -s \"$5\""),
-                             QStringLiteral("sh"), Path(QStringLiteral("etc")),
-                             QLatin1String(kSystemConfiguration), cupsd,
-                             Path(QStringLiteral("etc/cupsd.conf")),
-                             Path(QStringLiteral("etc/cups-files.conf"))});
+    scheduler_.setArguments(
+        {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+         QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("mount --bind \"$1\" \"$2\" && exec \"$3\" -f -c \"$4\" -s \"$5\""),
+         QStringLiteral("sh"), Path(QStringLiteral("etc")), QLatin1String(kSystemConfiguration),
+         cupsd, Path(QStringLiteral("etc/cupsd.conf")),
+         Path(QStringLiteral("etc/cups-files.conf"))});
     scheduler_.setProcessChannelMode(QProcess::MergedChannels);
     // Should the test die, the scheduler goes with it.
     scheduler_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -126,7 +136,8 @@ QString PrivateCups::Start() {
                 .arg(QString::fromLocal8Bit(scheduler_.readAll()), LogTails());
         }
         if (QFileInfo::exists(Socket()) &&
-            RunClient(lpstat_, {QStringLiteral("-h"), Socket(), QStringLiteral("-r")}, &status).isEmpty() &&
+            RunClient(lpstat_, {QStringLiteral("-h"), Socket(), QStringLiteral("-r")}, &status)
+                .isEmpty() &&
             status.contains(QLatin1String("is running"))) {
             break;
         }
@@ -140,11 +151,11 @@ QString PrivateCups::Start() {
 
     // Poppler's cairo renderer keeps the text as text, with its Unicode, on
     // its way through PostScript to the PDF cups-pdf writes.
-    return RunClient(lpadmin_, {QStringLiteral("-h"), Socket(), QStringLiteral("-p"),
-                                QLatin1String(kQueue), QStringLiteral("-E"), QStringLiteral("-v"),
-                                QStringLiteral("cups-pdf:/"), QStringLiteral("-P"),
-                                QLatin1String(kPpd), QStringLiteral("-o"),
-                                QStringLiteral("pdftops-renderer-default=pdftocairo")});
+    return RunClient(lpadmin_,
+                     {QStringLiteral("-h"), Socket(), QStringLiteral("-p"), QLatin1String(kQueue),
+                      QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
+                      QStringLiteral("-P"), QLatin1String(kPpd), QStringLiteral("-o"),
+                      QStringLiteral("pdftops-renderer-default=pdftocairo")});
 }
 
 QString PrivateCups::WriteConfiguration() {
@@ -155,47 +166,50 @@ QString PrivateCups::WriteConfiguration() {
         }
     }
     const QString cupsdConf = QStringLiteral(
-        "Listen %1\n"
-        "Browsing No\n"
-        "BrowseLocalProtocols none\n"
-        "DefaultAuthType None\n"
-        "WebInterface No\n"
-        "LogLevel info\n"
-        "<Policy default>\n"
-        "  <Limit All>\n"
-        "    Order deny,allow\n"
-        "  </Limit>\n"
-        "</Policy>\n").arg(Socket());
+                                  "Listen %1\n"
+                                  "Browsing No\n"
+                                  "BrowseLocalProtocols none\n"
+                                  "DefaultAuthType None\n"
+                                  "WebInterface No\n"
+                                  "LogLevel info\n"
+                                  "<Policy default>\n"
+                                  "  <Limit All>\n"
+                                  "    Order deny,allow\n"
+                                  "  </Limit>\n"
+                                  "</Policy>\n")
+                                  .arg(Socket());
     const QString filesConf = QStringLiteral(
-        "ServerRoot %1\n"
-        "RequestRoot %2\n"
-        "TempDir %3\n"
-        "CacheDir %4\n"
-        "StateDir %5\n"
-        "ServerBin %6\n"
-        "ErrorLog %7/error_log\n"
-        "AccessLog %7/access_log\n"
-        "PageLog %7/page_log\n"
-        "Printcap %5/printcap\n"
-        "User lp\n"
-        "Group lp\n"
-        "SystemGroup root\n"
-        "FileDevice No\n")
-        .arg(Path(QStringLiteral("etc")), Path(QStringLiteral("spool")), Path(QStringLiteral("spool/tmp")),
-             Path(QStringLiteral("cache")), Path(QStringLiteral("state")), QLatin1String(kServerBin),
-             Path(QStringLiteral("log")));
+                                  "ServerRoot %1\n"
+                                  "RequestRoot %2\n"
+                                  "TempDir %3\n"
+                                  "CacheDir %4\n"
+                                  "StateDir %5\n"
+                                  "ServerBin %6\n"
+                                  "ErrorLog %7/error_log\n"
+                                  "AccessLog %7/access_log\n"
+                                  "PageLog %7/page_log\n"
+                                  "Printcap %5/printcap\n"
+                                  "User lp\n"
+                                  "Group lp\n"
+                                  "SystemGroup root\n"
+                                  "FileDevice No\n")
+                                  .arg(Path(QStringLiteral("etc")), Path(QStringLiteral("spool")),
+                                       Path(QStringLiteral("spool/tmp")),
+                                       Path(QStringLiteral("cache")), Path(QStringLiteral("state")),
+                                       QLatin1String(kServerBin), Path(QStringLiteral("log")));
     // Read by the backend as /etc/cups/cups-pdf.conf inside the namespace.
-    const QString cupsPdfConf = QStringLiteral(
-        "Out %1\n"
-        "AnonDirName %1\n"
-        "Spool %2\n"
-        "GSTmp %3\n"
-        "Log %4\n"
-        "LogType 3\n"
-        "Grp root\n"
-        "Label 1\n")
-        .arg(Path(QStringLiteral("out")), Path(QStringLiteral("cups-pdf-spool")),
-             Path(QStringLiteral("gs-tmp")), Path(QStringLiteral("log")));
+    const QString cupsPdfConf =
+        QStringLiteral(
+            "Out %1\n"
+            "AnonDirName %1\n"
+            "Spool %2\n"
+            "GSTmp %3\n"
+            "Log %4\n"
+            "LogType 3\n"
+            "Grp root\n"
+            "Label 1\n")
+            .arg(Path(QStringLiteral("out")), Path(QStringLiteral("cups-pdf-spool")),
+                 Path(QStringLiteral("gs-tmp")), Path(QStringLiteral("log")));
     if (!WriteFile(Path(QStringLiteral("etc/cupsd.conf")), cupsdConf) ||
         !WriteFile(Path(QStringLiteral("etc/cups-files.conf")), filesConf) ||
         !WriteFile(Path(QStringLiteral("etc/cups-pdf.conf")), cupsPdfConf)) {
@@ -225,21 +239,25 @@ QString PrivateCups::WaitForOutput(int timeoutMilliseconds) {
     while (!deadline.hasExpired()) {
         QString pending;
         const QString failed = RunClient(
-            lpstat_, {QStringLiteral("-h"), Socket(), QStringLiteral("-W"), QStringLiteral("not-completed"),
-                      QStringLiteral("-o"), QLatin1String(kQueue)},
+            lpstat_,
+            {QStringLiteral("-h"), Socket(), QStringLiteral("-W"), QStringLiteral("not-completed"),
+             QStringLiteral("-o"), QLatin1String(kQueue)},
             &pending);
         if (!failed.isEmpty()) {
             return failed;
         }
         if (pending.trimmed().isEmpty()) {
             if (OutputFiles().isEmpty()) {
-                return QStringLiteral("the queue finished its jobs but wrote no PDF\n") + LogTails();
+                return QStringLiteral("the queue finished its jobs but wrote no PDF\n") +
+                       LogTails();
             }
             return QString();
         }
         QThread::msleep(200);
     }
-    return QStringLiteral("the job did not finish within %1 ms\n%2").arg(timeoutMilliseconds).arg(LogTails());
+    return QStringLiteral("the job did not finish within %1 ms\n%2")
+        .arg(timeoutMilliseconds)
+        .arg(LogTails());
 }
 
 QStringList PrivateCups::OutputFiles() const {
@@ -258,7 +276,8 @@ QString PrivateCups::LogTails() const {
     if (!dir_) {
         return QString();
     }
-    QString tails = QStringLiteral("--- scheduler log:\n") + Tail(Path(QStringLiteral("log/error_log")), 30);
+    QString tails =
+        QStringLiteral("--- scheduler log:\n") + Tail(Path(QStringLiteral("log/error_log")), 30);
     const QDir logs(Path(QStringLiteral("log")));
     for (const QString& name : logs.entryList({QStringLiteral("cups-pdf*")}, QDir::Files)) {
         tails += QStringLiteral("\n--- %1:\n").arg(name) + Tail(logs.filePath(name), 20);
@@ -269,7 +288,8 @@ QString PrivateCups::LogTails() const {
 void PrivateCups::Stop() {
     if (scheduler_.state() != QProcess::NotRunning) {
         // Take the queue away first, so that nothing it registered outlives it.
-        RunClient(lpadmin_, {QStringLiteral("-h"), Socket(), QStringLiteral("-x"), QLatin1String(kQueue)});
+        RunClient(lpadmin_,
+                  {QStringLiteral("-h"), Socket(), QStringLiteral("-x"), QLatin1String(kQueue)});
         scheduler_.terminate();  // this process's own child, by its id
         if (!scheduler_.waitForFinished(5000)) {
             scheduler_.kill();

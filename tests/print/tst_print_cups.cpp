@@ -55,7 +55,9 @@ void PrintThroughCupsTest::initTestCase() {
     qputenv("CUPS_SERVER", cups_.Socket().toLocal8Bit());
 }
 
-void PrintThroughCupsTest::cleanupTestCase() { cups_.Stop(); }
+void PrintThroughCupsTest::cleanupTestCase() {
+    cups_.Stop();
+}
 
 void PrintThroughCupsTest::cleanup() {
     kelvara::testing::DeleteAllWindows();
@@ -66,8 +68,9 @@ void PrintThroughCupsTest::printButtonPrintsOnePageThroughTheQueue() {
     QVERIFY2(notStarted_.isEmpty(),
              qPrintable(QStringLiteral("CUPS could not be started: ") + notStarted_));
     const QPrinterInfo queue = QPrinterInfo::printerInfo(QLatin1String(PrivateCups::kQueue));
-    QVERIFY2(!queue.isNull(), qPrintable(QStringLiteral("Qt does not see the queue; it sees: ") +
-                                         QPrinterInfo::availablePrinterNames().join(QStringLiteral(", "))));
+    QVERIFY2(!queue.isNull(),
+             qPrintable(QStringLiteral("Qt does not see the queue; it sees: ") +
+                        QPrinterInfo::availablePrinterNames().join(QStringLiteral(", "))));
 
     const std::array<QString, 4> cells{QStringLiteral("45"), QStringLiteral("15"),
                                        QStringLiteral("20"), QStringLiteral("30")};
@@ -120,7 +123,8 @@ void PrintThroughCupsTest::printButtonPrintsOnePageThroughTheQueue() {
              qPrintable(QString::number(pdf.FontSizeOf(*first))));
     for (const PdfWord& word : pdf.Words()) {
         if (word.box.top() >= expected::kGridBottom) {
-            QVERIFY2(block.adjusted(-0.5, -0.5, 0.5, 0.5).contains(word.box), qPrintable(word.text));
+            QVERIFY2(block.adjusted(-0.5, -0.5, 0.5, 0.5).contains(word.box),
+                     qPrintable(word.text));
         }
     }
     const QSize banner = window->Canvas1()->Backdrop().size();

@@ -96,9 +96,8 @@ void PrintDescriptionTest::cleanup() {
 
 void PrintDescriptionTest::RecordWithPdf(QPageSize::PageSizeId paper) {
     const QString path = PdfPath();
-    log_ = PrintRecorder::Install([=] {
-        return PrintRecorder::PdfPrinter(path, 600, paper, QMarginsF(50, 50, 50, 50));
-    });
+    log_ = PrintRecorder::Install(
+        [=] { return PrintRecorder::PdfPrinter(path, 600, paper, QMarginsF(50, 50, 50, 50)); });
 }
 
 void PrintDescriptionTest::ctrlPPrintsTheHelpTextFromTheCorner() {
@@ -122,8 +121,10 @@ void PrintDescriptionTest::ctrlPPrintsTheHelpTextFromTheCorner() {
     // The block is 540 wide and 540 high: no word beyond either edge.
     for (const PdfWord& word : words) {
         QVERIFY2(word.box.right() <= kBlockSide + 0.5, qPrintable(word.text));
-        QVERIFY2(word.box.bottom() <= kBlockSide + 0.5,
-                 qPrintable(QStringLiteral("%1 %2 %3").arg(word.text).arg(word.box.top()).arg(word.box.bottom())));
+        QVERIFY2(word.box.bottom() <= kBlockSide + 0.5, qPrintable(QStringLiteral("%1 %2 %3")
+                                                                       .arg(word.text)
+                                                                       .arg(word.box.top())
+                                                                       .arg(word.box.bottom())));
     }
     // The words printed are the help text's from its start, and it stops
     // where the next line would no longer fit.

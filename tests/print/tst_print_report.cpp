@@ -66,7 +66,8 @@ QRect AreaIn(const QImage& image, const QColor& colour) {
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) < 40 && std::abs(pixel.green() - colour.green()) < 40 &&
+            if (std::abs(pixel.red() - colour.red()) < 40 &&
+                std::abs(pixel.green() - colour.green()) < 40 &&
                 std::abs(pixel.blue() - colour.blue()) < 40) {
                 area |= QRect(x, y, 1, 1);
             }
@@ -161,7 +162,8 @@ void PrintReportTest::emptyAreaBeepsThenSaysNothingToPrint() {
     Fill(kCells, QString());
     QCOMPARE(window_->ResultsFld()->toPlainText(), QString());
     PressPrint(PdfOn(QPageSize::A4));
-    QCOMPARE(log_->events, QStringList({QStringLiteral("beep"), QStringLiteral("message: Nothing to print.")}));
+    QCOMPARE(log_->events,
+             QStringList({QStringLiteral("beep"), QStringLiteral("message: Nothing to print.")}));
     QVERIFY(!QFile::exists(PdfPath()));
 }
 
@@ -199,7 +201,8 @@ void PrintReportTest::gridAndReportStandAtTheirPoints_data() {
     QTest::newRow("300 dpi, Letter, 1 inch margins")
         << 300 << QPageSize::Letter << QMarginsF(72, 72, 72, 72);
     QTest::newRow("96 dpi, A4, uneven margins") << 96 << QPageSize::A4 << QMarginsF(20, 50, 30, 10);
-    QTest::newRow("600 dpi, Legal, margins") << 600 << QPageSize::Legal << QMarginsF(36, 36, 36, 36);
+    QTest::newRow("600 dpi, Legal, margins")
+        << 600 << QPageSize::Legal << QMarginsF(36, 36, 36, 36);
 }
 
 void PrintReportTest::gridAndReportStandAtTheirPoints() {
@@ -269,7 +272,8 @@ void PrintReportTest::bannerAtItsNaturalSizeInTheCorner() {
     QVERIFY(!page.isNull());
     const QRect painted = AreaIn(page, Qt::red);
     const QRectF wanted = expected::kPrintedBanner;
-    QVERIFY2(std::abs(painted.left() - wanted.left()) <= 1 && std::abs(painted.top() - wanted.top()) <= 1 &&
+    QVERIFY2(std::abs(painted.left() - wanted.left()) <= 1 &&
+                 std::abs(painted.top() - wanted.top()) <= 1 &&
                  std::abs(painted.width() - wanted.width()) <= 1 &&
                  std::abs(painted.height() - wanted.height()) <= 1,
              qPrintable(QStringLiteral("banner at %1,%2 %3x%4")
@@ -357,11 +361,13 @@ void PrintReportTest::typedTextIsPrintedInItsOwnSize() {
         }
     }
     QVERIFY(checked);
-    QCOMPARE(LineAt(pdf, *checked), QStringList({QStringLiteral("Checked"), QStringLiteral("by"), QStringLiteral("hand")}));
+    QCOMPARE(LineAt(pdf, *checked), QStringList({QStringLiteral("Checked"), QStringLiteral("by"),
+                                                 QStringLiteral("hand")}));
     QCOMPARE(checked->box.left(), 75.0);
     QVERIFY2(std::abs(pdf.FontSizeOf(*checked) - 11) <= expected::kSizeTolerance,
              qPrintable(QString::number(pdf.FontSizeOf(*checked))));
-    const std::optional<PdfWord> first = pdf.WordAt(QStringLiteral("Sensitivity"), QPointF(75, 260), 3);
+    const std::optional<PdfWord> first =
+        pdf.WordAt(QStringLiteral("Sensitivity"), QPointF(75, 260), 3);
     QVERIFY(first);
     QVERIFY(std::abs(pdf.FontSizeOf(*first) - 10.5) <= expected::kSizeTolerance);
 }
