@@ -108,6 +108,7 @@ private slots:
     void longReportEndsAtTheBlockOnOnePage();
     void typedTextIsPrintedInItsOwnSize();
     void emptyCellPrintsNothingAtItsPlace();
+    void pastedTextSizedInPixelsKeepsItsSize();
 
 private:
     // Fills the cells, then puts `report` in the results area.
@@ -382,6 +383,27 @@ void PrintReportTest::emptyCellPrintsNothingAtItsPlace() {
     QVERIFY2(pdf.Error().isEmpty(), qPrintable(pdf.Error()));
     const QString grid = expected::PrintedGridMismatches(pdf, cells);
     QVERIFY2(grid.isEmpty(), qPrintable(grid));
+}
+
+void PrintReportTest::pastedTextSizedInPixelsKeepsItsSize() {
+    Fill(kCells, ReportText(kCells));
+    QTextCursor cursor = window_->ResultsFld()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertHtml(QStringLiteral("<br><span style=\"font-size:16px\">Pasted</span>"));
+    PressPrint(PdfOn(QPageSize::A3));
+
+    const PdfReadBack pdf(PdfPath());
+    QVERIFY2(pdf.Error().isEmpty(), qPrintable(pdf.Error()));
+    std::optional<PdfWord> pasted;
+    for (const PdfWord& word : pdf.Words()) {
+        if (word.text == QLatin1String("Pasted")) {
+            pasted = word;
+        }
+    }
+    QVERIFY(pasted);
+    // 16 pixels of the window are 16 points on paper.
+    QVERIFY2(std::abs(pdf.FontSizeOf(*pasted) - 16) <= expected::kSizeTolerance,
+             qPrintable(QString::number(pdf.FontSizeOf(*pasted))));
 }
 
 int main(int argc, char** argv) {
