@@ -1,7 +1,8 @@
 // One print through a real printing system: a CUPS scheduler of the test's
-// own with a cups-pdf queue (see PrivateCups), the Control window's Print
-// command printing to that queue through Qt's CUPS support, and the PDF the
-// queue wrote read back: one page, the grid and the report at their points.
+// own with a cups-pdf queue (see PrivateCups); the counts typed in, Calculate
+// pressed, and the Control window's Print command printing to that queue
+// through Qt's CUPS support; then the PDF the queue wrote read back: one
+// page, the grid and the report at their points.
 // Where the scheduler cannot start, the test says why and fails.
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -79,14 +80,6 @@ void PrintThroughCupsTest::printButtonPrintsOnePageThroughTheQueue() {
     QVERIFY(calculation.report);
     const QString report = QString::fromStdString(std::string(calculation.report->Text()));
 
-    kelvara::ui::ControlWnd* window = kelvara::ControlWnd();
-    window->EditFlda()->setText(cells[0]);
-    window->EditFldb()->setText(cells[1]);
-    window->EditFldc()->setText(cells[2]);
-    window->EditFldd()->setText(cells[3]);
-    window->ResultsFld()->clear();
-    window->ResultsFld()->textCursor().insertText(report);
-
     bool native = false;
     const auto log = PrintRecorder::Install([&] {
         // As the printer dialog gives it when the queue is chosen.
@@ -95,6 +88,16 @@ void PrintThroughCupsTest::printButtonPrintsOnePageThroughTheQueue() {
         native = printer->isValid() && printer->outputFormat() == QPrinter::NativeFormat;
         return printer;
     });
+
+    // Type the counts, Calculate, Print.
+    kelvara::ui::ControlWnd* window = kelvara::ControlWnd();
+    QTest::keyClicks(window->EditFlda(), cells[0]);
+    QTest::keyClicks(window->EditFldb(), cells[1]);
+    QTest::keyClicks(window->EditFldc(), cells[2]);
+    QTest::keyClicks(window->EditFldd(), cells[3]);
+    QTest::mouseClick(window->CalculateBtn(), Qt::LeftButton);
+    QCOMPARE(window->ResultsFld()->toPlainText().section(QLatin1Char('\n'), 0, 0),
+             report.section(QStringLiteral("\r\n"), 0, 0));
     QTest::mouseClick(window->PrintBtn(), Qt::LeftButton);
     QCOMPARE(log->events, QStringList({QStringLiteral("dialog")}));
     QVERIFY2(native, "the printer was not a native printer of the queue");
