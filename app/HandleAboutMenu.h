@@ -1,5 +1,5 @@
 // The application object: Kelvara's QApplication, with the program's version
-// data and its part of the menu (Part 3.2): the About items it enables and
+// data and its part of the menu: the About items it enables and
 // serves from any window. It owns what the whole run shares (the picture
 // cache, a child object).
 #pragma once
@@ -37,7 +37,7 @@ public:
     // The release stage, "Final".
     static QString Stage();
 
-    // Its menu event and handlers (Part 3.2), registered by start-up: it
+    // Its menu event and handlers, registered by start-up: it
     // enables AboutKelvara; both About items request the About window and
     // show it. The handlers return false.
     void EnableMenuItems();

@@ -20,7 +20,7 @@ namespace kelvara::ui {
 
 namespace {
 
-// The selection's font size after a report, in design points (Part 2.3 step 9).
+// The selection's font size after a report, in design points (the last step of Calculate).
 constexpr qreal kSelectionDesignSize = 11;
 
 void SetTotal(QLabel* label, std::int64_t total) {

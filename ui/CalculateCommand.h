@@ -1,4 +1,4 @@
-// The Calculate command of the Control window (Part 2.3): reads the four
+// The Calculate command of the Control window: reads the four
 // cells, shows the check's messages, writes the five totals and appends the
 // forty-entry report to the results area.
 #pragma once
@@ -12,7 +12,7 @@ namespace kelvara::ui {
 class ControlWnd;
 class MessageBoxSeam;
 
-// Runs the nine steps of Part 2.3 in order on `window`: Z reset; the hints
+// Runs the command's nine steps in order on `window`: Z reset; the hints
 // hidden (TPtext, FPtext, FNtext, TNtext); the cells read into state.table;
 // the check's messages shown one by one through `messages`; stop on the
 // empty table; the totals written; the report built (state.Z and state.Prob

@@ -1,7 +1,7 @@
 // One entry cell of the Control window's 2 x 2 grid: a short, centred,
 // plain-text field for a count. It holds at most six characters, typed or
 // pasted (QLineEdit's maximum length cuts a longer paste). Each key pressed in
-// it goes first through the key-down filter the window sets (Part 2.2).
+// it goes first through the key-down filter the window sets.
 #pragma once
 
 #include <QLineEdit>
@@ -23,7 +23,7 @@ public:
     // handles it.
     using KeyDownFilter = std::function<bool(const QString& key)>;
 
-    // The rule of Part 2.2's key filter: a key text that is a decimal digit
+    // The key filter's rule: a key text that is a decimal digit
     // ("0" to "9" in text order), or whose first character is a control
     // character (below 32, or 127), is let through; any other is refused.
     // The empty text (a key that types nothing) is let through.

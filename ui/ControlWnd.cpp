@@ -185,7 +185,7 @@ void ControlWnd::SetTabOrder() {
     }
 }
 
-// Part 2.1's order: lost focus, mouse exit, mouse enter, key down, text
+// In the order the window connects them: lost focus, mouse exit, mouse enter, key down, text
 // change. Return in a cell presses Calculate.
 void ControlWnd::ConnectCellField(CellField* field) {
     connect(field, &CellField::focusLost, this, [this, field] {

@@ -68,7 +68,7 @@ public:
     QLabel* FPtext() const { return fPtext_; }
     QLabel* cText() const { return cText_; }
 
-    // The grid (Part 2.2). The key filter of all four cell fields: true when
+    // The grid. The key filter of all four cell fields: true when
     // the key is refused (with the beep) and not entered.
     bool EditFlda_KeyDown(const QString& key);
     // Any change of a cell's text: the results area is emptied.
@@ -78,7 +78,7 @@ public:
     // The hover hints of the cell fields.
     GridHints* Hints() const { return hints_; }
 
-    // Calculate (Part 2.3) and Clear (Part 2.4).
+    // Calculate and Clear.
     void CalculateBtn_Action();
     void ClearBtn_Action();
 
@@ -86,7 +86,7 @@ public:
     void Event_Activate();
     void Event_Close();
 
-    // The menu commands (Part 3.2, in ControlWndMenus.cpp): the handlers this
+    // The menu commands (in ControlWndMenus.cpp): the handlers this
     // window registers by item name, and the items it enables when in front.
     void AddMenuHandlers();
     void Event_EnableMenuItems();

@@ -1,4 +1,4 @@
-// The Control window's part of the menu (Part 3.2): it shows the
+// The Control window's part of the menu: it shows the
 // application's menu bar, registers its two menu handlers and enables the
 // Window items that make sense while it is in front.
 #include <QMenuBar>

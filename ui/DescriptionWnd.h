@@ -45,7 +45,7 @@ public:
     // prints the help text on one page. Returns false in every case.
     bool _Print_Action();
 
-    // The window's menu bar is the shared Menu (Part 3.2). One accessor for
+    // The window's menu bar is the shared Menu. One accessor for
     // each of its entries, looked up by name in this window's bar.
     MenuItem* UntitledMenu3() const;
     MenuItem* UntitledMenu2() const;
@@ -68,7 +68,7 @@ public:
     MenuItem* UntitledMenu5() const;
     MenuItem* UntitledMenu4() const;
 
-    // The menu commands (Part 3.2, in DescriptionWndMenus.cpp): the handlers
+    // The menu commands (in DescriptionWndMenus.cpp): the handlers
     // this window registers by item name, and the items it enables when in
     // front.
     void AddMenuHandlers();

@@ -1,4 +1,4 @@
-// The description window's part of the menu (Part 3.2, Part 4.1): it shows
+// The description window's part of the menu: it shows
 // the shared menu bar as its own, looks the bar's entries up by name,
 // registers its menu handlers and enables the Window items that make sense
 // while it is in front.
@@ -84,7 +84,7 @@ MenuItem* DescriptionWnd::UntitledMenu4() const {
 }
 
 // In the order of the handler table; each handler is bound to this window,
-// and a window built anew registers its own. The print command (Part 4.1) is
+// and a window built anew registers its own. The print command is
 // bound to the name "Print" too, for which the bar has no item: the bar never
 // offers it (the window offers it with Ctrl+P and in the help text's context
 // menu, DescriptionWndPrint.cpp).

@@ -1,4 +1,4 @@
-// The hover hints of the Control window's grid (Part 2.2): each cell field is
+// The hover hints of the Control window's grid: each cell field is
 // paired with a hint label that names the cell's meaning. The pointer entering
 // the field shows the label; the pointer leaving it, or the field losing the
 // keyboard focus, hides it. Getting the focus shows nothing.

@@ -1,4 +1,4 @@
-// AppendReportEntry of Part 1.2 on a Qt text area: appends report entries at
+// AppendReportEntry on a Qt text area: appends report entries at
 // the end of the area's text, never clearing what is already there.
 //
 // The appender works on the area's own cursor (its selection): it takes it

@@ -1,4 +1,4 @@
-// The one shared menu bar, class Menu (Part 3.2), and what the toolkit does
+// The one shared menu bar, class Menu, and what the toolkit does
 // with it: showing it in the windows, the menu handlers registered by item
 // name for each owner (the application object, a window), the enabling run
 // before a menu is shown or a shortcut acts, and the dispatch of a chosen
@@ -124,7 +124,7 @@ private:
     Menu();
     static void DestroyShared();
 
-    // Building (Part 3.2): Constructor runs Untitled0 to Untitled4, each of
+    // Building: Constructor runs Untitled0 to Untitled4, each of
     // which appends one top-level menu with its items.
     void Constructor();
     void Untitled0();

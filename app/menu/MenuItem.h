@@ -1,5 +1,5 @@
 // One entry of the shared menu bar: a top-level menu or an item of one. Its
-// fields are those of Part 3.2, set once while the bar is built; afterwards
+// fields (name, automatic enabling, caption, visibility, shortcut) are set once while the bar is built; afterwards
 // only its enabling changes. The item shows in the windows' menu bars through
 // its QAction (for a top-level menu, the action of its QMenu).
 #pragma once

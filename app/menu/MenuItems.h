@@ -1,4 +1,4 @@
-// The global item accessors of Part 3.2: each returns the item of that name
+// The global item accessors: each returns the item of that name
 // in the application's menu bar (the shared Menu). The application object and
 // the Control window use them in their EnableMenuItems handlers.
 #pragma once

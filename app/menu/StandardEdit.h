@@ -1,7 +1,7 @@
 // The standard editing commands behind the Edit items Undo, Cut, Copy and
 // Paste: what any desktop program does with them, on the focused text field
 // (a QLineEdit, QTextEdit or QPlainTextEdit). They are the toolkit's part of
-// the menu, not handlers of the program's own (Part 3.2, left to the
+// the menu, not handlers of the program's own (left to the
 // implementer). A paste goes through the field's own paste(), so a field's
 // maximum length applies.
 #pragma once

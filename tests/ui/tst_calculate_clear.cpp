@@ -1,5 +1,5 @@
-// The Calculate command (Part 2.3), AppendReportEntry on the results area
-// (Part 1.2) and the Clear command (Part 2.4), in the real Control window.
+// The Calculate command, AppendReportEntry on the results area
+// and the Clear command, in the real Control window.
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFontInfo>

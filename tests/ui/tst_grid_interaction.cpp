@@ -1,4 +1,4 @@
-// The grid of the Control window between calculations (Part 2.2): the key
+// The grid of the Control window between calculations: the key
 // filter of the cell fields, the six-character limit, the results area
 // emptied by any change of a cell, the hover hints and the question mark.
 // Driven through the real widgets with QTest key and mouse events.
@@ -152,7 +152,7 @@ private slots:
         QTest::newRow("arabic-indic three") << QStringLiteral("\u0663") << true;
         QTest::newRow("fullwidth one") << QStringLiteral("\uff11") << true;
         // Text order: a text that begins with a digit and sorts at or
-        // before "9" passes, as the spec's comparison has it.
+        // before "9" passes, as the filter's text comparison has it.
         QTest::newRow("two digits") << QStringLiteral("12") << false;
     }
 
@@ -361,7 +361,7 @@ private slots:
         QCOMPARE(log_->beeps, 1);
     }
 
-    // The hint state table of Part 2.2, with the pointer moved by the
+    // The hint state table, with the pointer moved by the
     // platform's mouse events.
     void hintFollowsThePointer_data() {
         QTest::addColumn<int>("cell");

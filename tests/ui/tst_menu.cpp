@@ -1,5 +1,5 @@
-// The shared menu bar and the menu commands (Part 3.2): the bar's structure
-// against the Part's table, the bar in each window, the handlers registered
+// The shared menu bar and the menu commands: the bar's structure
+// against the table of items, the bar in each window, the handlers registered
 // by item name, the enabling with each window in front (before a menu is
 // shown and before a shortcut acts), the Control, Description, About and Quit
 // commands, and the standard Edit commands on a cell field.
@@ -430,7 +430,7 @@ private slots:
         }
     }
 
-    // What the user sees, per the Part's table, with each window in front:
+    // What the user sees, as the enabling table has it, with each window in front:
     // as a menu opens from the window's bar, and as a key goes to the window
     // (before Qt looks for a shortcut).
     void enabling() {
