@@ -29,7 +29,7 @@ void SetTotal(QLabel* label, std::int64_t total) {
 
 }  // namespace
 
-void RunCalculateCommand(ControlWnd& window, CalculationState& state, MessageBoxSeam& messages) {
+bool RunCalculateCommand(ControlWnd& window, CalculationState& state, MessageBoxSeam& messages) {
     // 1. Reset Z.
     state.Z = 0;
 
@@ -49,13 +49,13 @@ void RunCalculateCommand(ControlWnd& window, CalculationState& state, MessageBox
     for (const std::string& message : check.messages) {
         messages.ShowMessage(&window, QString::fromStdString(message));
         if (!alive) {
-            return;  // the window went away while a box was open
+            return false;  // the window went away while a box was open
         }
     }
 
     // 5. Stop on the empty table.
     if (check.stop) {
-        return;
+        return false;
     }
 
     // 6. The totals.
@@ -76,6 +76,7 @@ void RunCalculateCommand(ControlWnd& window, CalculationState& state, MessageBox
 
     // 9. The selection, now the insertion point at the end, takes size 11.
     window.ResultsFld()->setFontPointSize(PointsForDesignSize(kSelectionDesignSize));
+    return true;
 }
 
 }  // namespace kelvara::ui

@@ -18,7 +18,8 @@ class MessageBoxSeam;
 // empty table; the totals written; the report built (state.Z and state.Prob
 // set) and appended without clearing; the selection's font size set to 11.
 // A stopped run leaves the totals, the results area and state.Prob as they
-// were.
-void RunCalculateCommand(ControlWnd& window, CalculationState& state, MessageBoxSeam& messages);
+// were. True when the report was appended; false when the run stopped or the
+// window went away while a message was shown.
+bool RunCalculateCommand(ControlWnd& window, CalculationState& state, MessageBoxSeam& messages);
 
 }  // namespace kelvara::ui

@@ -23,4 +23,12 @@ CalculationStore::CalculationStore(QObject* parent) : QObject(parent) {
     setObjectName(QLatin1String(kStoreName));
 }
 
+void CalculationStore::SetReportedTable(const std::optional<ContingencyTable>& table) {
+    if (!table && !reportedTable_) {
+        return;
+    }
+    reportedTable_ = table;
+    emit reportedTableChanged();
+}
+
 }  // namespace kelvara::ui

@@ -39,6 +39,7 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 ControlWnd::ControlWnd(QWidget* parent) : QMainWindow(parent) {
     Layout();
     CreateControls();
+    OfferIntervalsCommand();
     AddMenuHandlers();
     show();
 }
@@ -287,8 +288,10 @@ bool ControlWnd::Canvas2_MouseDown(QPoint) {
 }
 
 void ControlWnd::CalculateBtn_Action() {
-    RunCalculateCommand(*this, CalculationStore::OfApplication().State(),
-                        UserSeams::OfApplication().MessageBox());
+    CalculationStore& store = CalculationStore::OfApplication();
+    if (RunCalculateCommand(*this, store.State(), UserSeams::OfApplication().MessageBox())) {
+        store.SetReportedTable(store.State().table);
+    }
 }
 
 void ControlWnd::ClearBtn_Action() {

@@ -5,7 +5,11 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTextEdit;
 
@@ -96,6 +100,14 @@ public:
     // Print: one page with the banner, the grid and the results area.
     void PrintBtn_Action();
 
+    // The intervals of the last calculation (ControlWndIntervals.cpp): the
+    // results area's context menu, its standard entries with "95% Confidence
+    // Intervals…" below them, enabled while the area holds a report.
+    std::unique_ptr<QMenu> ResultsFldContextMenu(const QPoint& position);
+    void ResultsFld_ContextMenu(const QPoint& position);
+    QAction* IntervalsAction() const { return intervalsAction_; }
+    bool _ConfidenceIntervals_Action();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -106,6 +118,8 @@ private:
     void CreateControls();
     void SetTabOrder();
     void ConnectCellField(CellField* field);
+    void OfferIntervalsCommand();
+    void ResultsFld_TextChange();
 
     CellField* MakeCellField(const char* name, const QRect& geometry, const QString& accessible);
     GridLine* MakeLine(const char* name, QPoint from, QPoint to, const QColor& colour,
@@ -159,6 +173,7 @@ private:
     QLabel* cText_ = nullptr;
 
     GridHints* hints_ = nullptr;
+    QAction* intervalsAction_ = nullptr;
 };
 
 }  // namespace kelvara::ui

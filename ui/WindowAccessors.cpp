@@ -5,6 +5,7 @@
 #include "AboutWnd.h"
 #include "ControlWnd.h"
 #include "DescriptionWnd.h"
+#include "IntervalsWnd.h"
 
 namespace kelvara {
 
@@ -36,6 +37,10 @@ ui::DescriptionWnd* DescriptionWnd() {
 
 ui::AboutWnd* AboutWnd() {
     return OpenWindowOf<ui::AboutWnd>();
+}
+
+ui::IntervalsWnd* IntervalsWnd() {
+    return OpenWindowOf<ui::IntervalsWnd>();
 }
 
 void ShowInFront(QWidget* window) {

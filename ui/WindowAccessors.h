@@ -15,11 +15,13 @@ namespace ui {
 class AboutWnd;
 class ControlWnd;
 class DescriptionWnd;
+class IntervalsWnd;
 }  // namespace ui
 
 ui::ControlWnd* ControlWnd();
 ui::DescriptionWnd* DescriptionWnd();
 ui::AboutWnd* AboutWnd();
+ui::IntervalsWnd* IntervalsWnd();
 
 // Shows a window in front: visible, restored if it was minimised, raised and
 // active.

@@ -1,0 +1,62 @@
+// The Control window's way to the intervals of its last calculation: the
+// results area's context menu keeps its standard entries (undo, copy, select
+// all…) and offers "95% Confidence Intervals…" below them, which brings up
+// the intervals window. The entry is enabled while the area holds the report
+// of a Calculate; an emptied area (a cell changed, Clear, the text deleted)
+// drops that calculation.
+#include <QAction>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include "CalculationStore.h"
+#include "ControlWnd.h"
+#include "IntervalsWnd.h"
+#include "WindowAccessors.h"
+
+namespace kelvara::ui {
+
+void ControlWnd::OfferIntervalsCommand() {
+    intervalsAction_ = new QAction(tr("95% Confidence Intervals…"), this);
+    intervalsAction_->setObjectName(QStringLiteral("ConfidenceIntervals"));
+    connect(intervalsAction_, &QAction::triggered, this, &ControlWnd::_ConfidenceIntervals_Action);
+
+    resultsFld_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(resultsFld_, &QWidget::customContextMenuRequested, this,
+            &ControlWnd::ResultsFld_ContextMenu);
+    connect(resultsFld_, &QTextEdit::textChanged, this, &ControlWnd::ResultsFld_TextChange);
+
+    // A new window's results area is empty: it shows no calculation.
+    CalculationStore::OfApplication().SetReportedTable(std::nullopt);
+}
+
+std::unique_ptr<QMenu> ControlWnd::ResultsFldContextMenu(const QPoint& position) {
+    const QPoint inDocument(position.x() + resultsFld_->horizontalScrollBar()->value(),
+                            position.y() + resultsFld_->verticalScrollBar()->value());
+    std::unique_ptr<QMenu> menu(resultsFld_->createStandardContextMenu(inDocument));
+    menu->addSeparator();
+    intervalsAction_->setEnabled(CalculationStore::OfApplication().ReportedTable().has_value());
+    menu->addAction(intervalsAction_);
+    return menu;
+}
+
+// Pops the menu up without waiting for it: it goes away by itself when
+// closed.
+void ControlWnd::ResultsFld_ContextMenu(const QPoint& position) {
+    QMenu* menu = ResultsFldContextMenu(position).release();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(resultsFld_->viewport()->mapToGlobal(position));
+}
+
+void ControlWnd::ResultsFld_TextChange() {
+    if (resultsFld_->document()->isEmpty()) {
+        CalculationStore::OfApplication().SetReportedTable(std::nullopt);
+    }
+}
+
+bool ControlWnd::_ConfidenceIntervals_Action() {
+    ShowInFront(kelvara::IntervalsWnd());
+    return false;
+}
+
+}  // namespace kelvara::ui
