@@ -44,6 +44,17 @@ ControlWnd::ControlWnd(QWidget* parent) : QMainWindow(parent) {
     show();
 }
 
+// Qt deletes the controls only after this destructor has run, and a cell
+// that holds the focus then loses it: by that time the window is a plain
+// QWidget, so the cells' handlers must no longer reach it.
+ControlWnd::~ControlWnd() {
+    for (CellField* field : {editFlda_, editFldb_, editFldc_, editFldd_}) {
+        if (field) {
+            field->disconnect(this);
+        }
+    }
+}
+
 void ControlWnd::Layout() {
     setObjectName(QLatin1String(kWindowName));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -31,6 +31,7 @@ public:
 
     // Builds the window and shows it. Reach it through kelvara::ControlWnd().
     explicit ControlWnd(QWidget* parent = nullptr);
+    ~ControlWnd() override;
 
     // The controls, in creation order (which is also their stacking order).
     CellField* EditFlda() const { return editFlda_; }
