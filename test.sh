@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest:
-# first the normal build, then the sanitizer build of the Qt-free code.
+# first the normal build, then the sanitizer build (AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer) of the engine, the
+# command-line program and the windows with their tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 
