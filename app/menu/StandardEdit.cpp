@@ -28,6 +28,25 @@ QWidget* TextFieldOf(QWidget* widget) {
     return nullptr;
 }
 
+// QTextEdit and QPlainTextEdit offer the same editing operations without a
+// common base class that has them.
+template <typename TextArea>
+bool AppliesToTextArea(Command command, const TextArea& area) {
+    const bool editable = !area.isReadOnly() && area.isEnabled();
+    const bool selection = area.textCursor().hasSelection();
+    switch (command) {
+        case Command::Undo:
+            return editable && area.isUndoRedoEnabled() && area.document()->isUndoAvailable();
+        case Command::Cut:
+            return editable && selection;
+        case Command::Copy:
+            return selection;
+        case Command::Paste:
+            return editable && area.canPaste();
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<Command> ForItem(const QString& itemName) {
@@ -73,32 +92,10 @@ bool Applies(Command command, const QWidget* field) {
         }
     }
     if (const auto* area = qobject_cast<const QTextEdit*>(field)) {
-        const bool editable = !area->isReadOnly() && area->isEnabled();
-        const bool selection = area->textCursor().hasSelection();
-        switch (command) {
-            case Command::Undo:
-                return editable && area->isUndoRedoEnabled() && area->document()->isUndoAvailable();
-            case Command::Cut:
-                return editable && selection;
-            case Command::Copy:
-                return selection;
-            case Command::Paste:
-                return editable && area->canPaste();
-        }
+        return AppliesToTextArea(command, *area);
     }
     if (const auto* area = qobject_cast<const QPlainTextEdit*>(field)) {
-        const bool editable = !area->isReadOnly() && area->isEnabled();
-        const bool selection = area->textCursor().hasSelection();
-        switch (command) {
-            case Command::Undo:
-                return editable && area->isUndoRedoEnabled() && area->document()->isUndoAvailable();
-            case Command::Cut:
-                return editable && selection;
-            case Command::Copy:
-                return selection;
-            case Command::Paste:
-                return editable && area->canPaste();
-        }
+        return AppliesToTextArea(command, *area);
     }
     return false;
 }
