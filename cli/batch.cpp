@@ -1,5 +1,6 @@
 #include "batch.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -10,6 +11,7 @@
 
 #include "csv.h"
 #include "kelvara/contingency_table.h"
+#include "kelvara/entries.h"
 #include "kelvara/intervals.h"
 #include "kelvara/number_format.h"
 #include "kelvara/statistics.h"
@@ -18,56 +20,13 @@ namespace kelvara::cli {
 
 namespace {
 
-// The statistic columns, in report order, with the value each one takes.
-struct StatisticColumn {
-    std::string_view name;
-    double Statistics::*value;  // nullptr: p, with the report's p rule
-};
-
-using S = Statistics;
-constexpr StatisticColumn kStatisticColumns[] = {
-    {"Sensitivity", &S::Sensitivity},
-    {"Specificity", &S::Specificity},
-    {"FalsePosRate", &S::FalsePosRate},
-    {"FalseNegRate", &S::FalseNegRate},
-    {"PPP", &S::PPP},
-    {"MisleadingPos", &S::MisleadingPos},
-    {"IPPP", &S::IPPP},
-    {"QPPP", &S::QPPP},
-    {"NPP", &S::NPP},
-    {"MisleadingNeg", &S::MisleadingNeg},
-    {"INPP", &S::INPP},
-    {"QNPP", &S::QNPP},
-    {"OddsRatio", &S::OddsRatio},
-    {"LRPos", &S::LRPos},
-    {"LRNeg", &S::LRNeg},
-    {"DiagOddsRatio", &S::DiagOddsRatio},
-    {"Prevalence", &S::Prevalence},
-    {"ErrorRate", &S::ErrorRate},
-    {"ObsAgreement", &S::ObsAgreement},
-    {"ChanceAgreement", &S::ChanceAgreement},
-    {"Kappa", &S::Kappa},
-    {"SeKappa", &S::SeKappa},
-    {"Z", &S::Z},
-    {"Prob", nullptr},
-    {"GIndex", &S::GIndex},
-    {"PhiCoef", &S::PhiCoef},
-    {"ARR", &S::ARR},
-    {"YoudenJ", &S::YoudenJ},
-    {"NNT", &S::NNT},
-    {"AUC", &S::AUC},
-    {"PresentGivenPositive", &S::PresentGivenPositive},
-    {"PresentGivenNegative", &S::PresentGivenNegative},
-    {"AbsentGivenPositive", &S::AbsentGivenPositive},
-    {"AbsentGivenNegative", &S::AbsentGivenNegative},
-    {"PositiveGivenPresent", &S::PositiveGivenPresent},
-    {"PositiveGivenAbsent", &S::PositiveGivenAbsent},
-    {"NegativeGivenPresent", &S::NegativeGivenPresent},
-    {"NegativeGivenAbsent", &S::NegativeGivenAbsent},
-};
-constexpr std::size_t kStatisticCount = std::size(kStatisticColumns);
-
 constexpr std::string_view kCellNames[] = {"a", "b", "c", "d"};
+// The columns before the statistics: the line, the id, the four cells, the
+// five totals and the check's messages.
+constexpr std::string_view kLeadingColumns = "line,id,a,b,c,d,row1,row2,col1,col2,total,messages";
+// How many of them follow the id: a bad row leaves them empty.
+constexpr std::size_t kLeadingAfterId =
+    static_cast<std::size_t>(std::count(kLeadingColumns.begin(), kLeadingColumns.end(), ',')) - 1;
 constexpr std::size_t kOutputBuffer = 1 << 16;
 constexpr std::size_t kProgressEvery = 1 << 16;
 
@@ -86,7 +45,7 @@ void AppendShortest(std::string& out, double v) {
 // rates again, and so are their intervals); the shortest form is the costly
 // part of a row, so a repeat copies the text written before.
 class RowTexts {
-public:
+  public:
     void NextRow() {
         ++generation_;
         if (generation_ == 0) {  // wrapped: forget every slot
@@ -113,7 +72,7 @@ public:
                 static_cast<std::uint32_t>(out.size() - offset)};
     }
 
-private:
+  private:
     static constexpr int kSlotBits = 7;
     struct Slot {
         std::uint64_t bits = 0;
@@ -149,7 +108,7 @@ std::string Excerpt(std::string_view text) {
 // Reads lines from a stream buffer through a fixed buffer, so that memory
 // stays the same whatever the input's length.
 class LineReader {
-public:
+  public:
     explicit LineReader(std::istream& in) : source_(in.rdbuf()), data_(4 * kMaxBatchLine) {}
 
     // The next line without its LF or CR LF; false at the end of the input.
@@ -209,10 +168,11 @@ public:
         }
     }
 
-private:
+  private:
     void Fill() {
         const std::streamsize wanted = static_cast<std::streamsize>(data_.size() - end_);
-        const std::streamsize got = source_ == nullptr ? 0 : source_->sgetn(data_.data() + end_, wanted);
+        const std::streamsize got =
+            source_ == nullptr ? 0 : source_->sgetn(data_.data() + end_, wanted);
         if (got <= 0) {
             atEnd_ = true;
         } else {
@@ -228,11 +188,12 @@ private:
 };
 
 class BatchWriter {
-public:
+  public:
     BatchWriter(std::ostream& out, std::ostream& err, const BatchSettings& settings)
         : out_(out), err_(err), settings_(settings) {
         buffer_.reserve(kOutputBuffer + 8192);
-        columnsAfterId_ = 9 + 1 + kStatisticCount + (settings.ci ? 2 * kIntervalCount : 0);
+        columnsAfterId_ =
+            kLeadingAfterId + kStatisticCount + (settings.ci ? 2 * kIntervalCount : 0);
     }
 
     void Header() {
@@ -251,9 +212,8 @@ public:
             buffer_ += ',';
             AppendShortest(buffer_, cell);
         }
-        for (const std::int64_t whole :
-             {table.CellD, table.Row1Sum, table.Row2Sum, table.Col1Sum, table.Col2Sum,
-              table.GrandSum}) {
+        for (const std::int64_t whole : {table.CellD, table.Row1Sum, table.Row2Sum, table.Col1Sum,
+                                         table.Col2Sum, table.GrandSum}) {
             buffer_ += ',';
             AppendInteger(buffer_, whole);
         }
@@ -272,12 +232,10 @@ public:
         } else {
             const Statistics s = ComputeStatistics(table);
             texts_.NextRow();
-            for (const StatisticColumn& column : kStatisticColumns) {
-                buffer_ += ',';
-                if (column.value != nullptr) {
-                    texts_.Append(buffer_, s.*column.value);
-                } else {
-                    texts_.Append(buffer_, s.Prob > 0.9999 ? 0.9999 : s.Prob);
+            for (const EntrySpec& entry : kEntries) {
+                if (entry.value != nullptr) {
+                    buffer_ += ',';
+                    texts_.Append(buffer_, EntryValue(entry, s));
                 }
             }
             if (settings_.ci) {
@@ -320,7 +278,7 @@ public:
 
     std::uint64_t bad() const { return bad_; }
 
-private:
+  private:
     void Counted() {
         ++rows_;
         if (buffer_.size() >= kOutputBuffer) {
@@ -364,10 +322,12 @@ std::string FieldCountError(std::size_t expected, std::size_t found) {
 }  // namespace
 
 std::string BatchHeader(bool ci) {
-    std::string header = "line,id,a,b,c,d,row1,row2,col1,col2,total,messages";
-    for (const StatisticColumn& column : kStatisticColumns) {
-        header += ',';
-        header += column.name;
+    std::string header(kLeadingColumns);
+    for (const EntrySpec& entry : kEntries) {
+        if (entry.value != nullptr) {
+            header += ',';
+            header += entry.name;
+        }
     }
     if (ci) {
         // The names of the interval rows, which do not depend on the table.

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "batch.h"
@@ -12,6 +12,7 @@
 #include "kelvara/intervals.h"
 #include "kelvara/report.h"
 #include "kelvara/report_json.h"
+#include "kelvara/version.h"
 #include "options.h"
 
 namespace kelvara::cli {
@@ -42,7 +43,7 @@ constexpr std::string_view kHelp =
     "Check messages and bad batch rows go to standard error. Exit status:\n"
     "0 done, 1 no data to calculate, 2 wrong usage, 3 a batch row was bad,\n"
     "4 the batch file cannot be read.\n";
-constexpr std::string_view kVersion = "kelvara-report 3.0\n";
+constexpr std::string_view kVersionLine = "kelvara-report " KELVARA_VERSION "\n";
 
 int RunBatchCommand(const Options& options, std::ostream& out, std::ostream& err,
                     const CommandStreams& streams) {
@@ -62,8 +63,8 @@ int RunBatchCommand(const Options& options, std::ostream& out, std::ostream& err
 
 }  // namespace
 
-int RunReportCommand(std::span<const std::string_view> args, std::ostream& out,
-                     std::ostream& err, const CommandStreams& streams) {
+int RunReportCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+                     const CommandStreams& streams) {
     const std::optional<Options> options = ParseOptions(args);
     if (!options) {
         err << kUsage;
@@ -74,7 +75,7 @@ int RunReportCommand(std::span<const std::string_view> args, std::ostream& out,
         return 0;
     }
     if (options->version) {
-        out << kVersion;
+        out << kVersionLine;
         return 0;
     }
     if (options->batch) {
@@ -103,8 +104,7 @@ int RunReportCommand(std::span<const std::string_view> args, std::ostream& out,
     return calculation.check.stop ? 1 : 0;
 }
 
-int RunReportCommand(std::span<const std::string_view> args, std::ostream& out,
-                     std::ostream& err) {
+int RunReportCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
     return RunReportCommand(args, out, err, CommandStreams{&std::cin, false});
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "kelvara/report.h"
 
@@ -23,8 +24,6 @@ constexpr std::string_view kReasonRow2 = "row 2 total (c + d) is 0";
 constexpr std::string_view kReasonCol1 = "column 1 total (a + c) is 0";
 constexpr std::string_view kReasonCol2 = "column 2 total (b + d) is 0";
 constexpr std::string_view kReasonTotal = "N is 0";
-constexpr std::string_view kReasonLogPos = "the log method needs a > 0 and b > 0";
-constexpr std::string_view kReasonLogNeg = "the log method needs c > 0 and d > 0";
 constexpr std::string_view kReasonLogit = "the logit method needs all four cells above 0";
 constexpr std::string_view kReasonChance = "chance agreement is 1";
 
@@ -52,6 +51,74 @@ std::string_view ShortLabel(int entry) {
         return trimmed;
     }();
     return labels[static_cast<std::size_t>(entry)];
+}
+
+// Why a proportion out of the cells `set` has no interval when they sum to 0.
+std::string_view ZeroTotalReason(unsigned set) {
+    switch (set) {
+        case kRow1:
+            return kReasonRow1;
+        case kRow2:
+            return kReasonRow2;
+        case kCol1:
+            return kReasonCol1;
+        case kCol2:
+            return kReasonCol2;
+        default:
+            return kReasonTotal;
+    }
+}
+
+// A set of cells as it is written in a reason: "a", "b + d".
+std::string CellsText(unsigned set) {
+    std::string text;
+    for (unsigned k = 0; k < 4; ++k) {
+        if ((set & (1u << k)) != 0) {
+            text += text.empty() ? "" : " + ";
+            text += static_cast<char>('a' + k);
+        }
+    }
+    return text;
+}
+
+// Why the log method refuses entry `entry`: one of its two counts is 0.
+std::string_view LogRatioReason(int entry) {
+    static const auto reasons = [] {
+        std::array<std::string, kEntryCount> texts{};
+        for (int i = 0; i < kEntryCount; ++i) {
+            const IntervalSpec& iv = kEntries[i].interval;
+            if (iv.kind == IntervalKind::LogRatio) {
+                texts[static_cast<std::size_t>(i)] = "the log method needs " + CellsText(iv.x) +
+                                                     " > 0 and " + CellsText(iv.x2) + " > 0";
+            }
+        }
+        return texts;
+    }();
+    return reasons[static_cast<std::size_t>(entry)];
+}
+
+std::string_view MethodText(IntervalKind kind) {
+    switch (kind) {
+        case IntervalKind::Proportion:
+            return kMethodWilson;
+        case IntervalKind::LogRatio:
+            return kMethodLog;
+        case IntervalKind::OddsRatio:
+            return kMethodWoolf;
+        case IntervalKind::Kappa:
+            return kMethodKappa;
+        case IntervalKind::GIndex:
+            return kMethodG;
+        case IntervalKind::RowDifference:
+            return kMethodNewcombe;
+        case IntervalKind::NumberNeededToTreat:
+            return kMethodNnt;
+        case IntervalKind::AreaUnderCurve:
+            return kMethodAuc;
+        case IntervalKind::None:
+            break;
+    }
+    return {};
 }
 
 // The first reason that rules out every interval of the table, or "".
@@ -138,48 +205,39 @@ double KappaStandardError(double a, double b, double c, double d) {
 
 std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable& t,
                                                          const Statistics& s) {
-    const double a = t.a;
-    const double b = t.b;
-    const double c = t.c;
-    const double d = t.d();
-    const double row1 = static_cast<double>(t.Row1Sum);
-    const double row2 = static_cast<double>(t.Row2Sum);
-    const double col1 = static_cast<double>(t.Col1Sum);
-    const double col2 = static_cast<double>(t.Col2Sum);
-    const double total = static_cast<double>(t.GrandSum);
+    const double cells[4] = {t.a, t.b, t.c, t.d()};
+    // The sum of a set of cells. Once the table passes TableReason every cell
+    // is a whole number and every sum is below 2^53, so sums are exact.
+    const auto sum = [&cells](unsigned set) {
+        double total = 0;
+        for (unsigned k = 0; k < 4; ++k) {
+            if ((set & (1u << k)) != 0) {
+                total += cells[k];
+            }
+        }
+        return total;
+    };
+    const double a = cells[0];
+    const double b = cells[1];
+    const double c = cells[2];
+    const double d = cells[3];
+    const double row1 = sum(kRow1);
+    const double row2 = sum(kRow2);
+    const double col1 = sum(kCol1);
+    const double col2 = sum(kCol2);
+    const double total = sum(kAllCells);
     const std::string_view tableReason = TableReason(t);
 
-    std::array<IntervalRow, kIntervalCount> rows{};
-    int next = 0;
-    const auto start = [&](int entry, std::string_view name, double estimate,
-                           std::string_view method) -> IntervalRow& {
-        IntervalRow& row = rows[static_cast<std::size_t>(next++)];
-        row.entry = entry;
-        row.name = name;
-        row.label = ShortLabel(entry);
-        row.estimate = estimate;
-        row.method = method;
-        row.lower = kNaN;
-        row.upper = kNaN;
-        row.defined = false;
-        row.reason = tableReason;
-        return row;
-    };
-    const auto set = [](IntervalRow& row, double lower, double upper) {
-        row.defined = true;
-        row.lower = lower;
-        row.upper = upper;
-        row.reason = {};
-    };
-    // Wilson limits of x out of n, each pair computed once: the conditional
-    // probabilities repeat proportions met before, and AUC and G use them too.
+    // Proportion limits of x out of n, each pair computed once: the
+    // conditional probabilities repeat proportions met before, and AUC and G
+    // use them too.
     struct Known {
         double x, n;
         Limits limits;
     };
     std::array<Known, 12> known{};
     std::size_t knownCount = 0;
-    const auto wilsonOf = [&](double x, double n) {
+    const auto proportion = [&](double x, double n) {
         for (std::size_t k = 0; k < knownCount; ++k) {
             if (known[k].x == x && known[k].n == n) {
                 return known[k].limits;
@@ -191,165 +249,148 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
         }
         return limits;
     };
-    // A proportion: x out of a total that must not be 0.
-    const auto wilson = [&](int entry, std::string_view name, double estimate, double x,
-                            double n, std::string_view zeroReason) {
-        IntervalRow& row = start(entry, name, estimate, kMethodWilson);
-        if (!tableReason.empty()) {
-            return;
+    // Newcombe's interval of J = a / row1 - c / row2, computed once for J,
+    // ARR and NNT. Row 1 and row 2 are the two groups.
+    const std::string_view rowReason =
+        row1 == 0 ? kReasonRow1 : (row2 == 0 ? kReasonRow2 : std::string_view());
+    bool youdenKnown = false;
+    Limits youdenLimits{kNaN, kNaN};
+    const auto youden = [&] {
+        if (!youdenKnown) {
+            youdenLimits = NewcombeDifference(a, row1, c, row2);
+            youdenKnown = true;
         }
-        if (n == 0) {
-            row.reason = zeroReason;
-            return;
-        }
-        const Limits limits = wilsonOf(x, n);
-        set(row, limits.lower, limits.upper);
+        return youdenLimits;
     };
-    // A ratio of two proportions or of two odds on the log scale.
-    const auto logScale = [&](IntervalRow& row, bool allowed, std::string_view refusal,
-                              double ratio, double variance) {
-        if (!tableReason.empty()) {
-            return;
-        }
-        if (!allowed) {
-            row.reason = refusal;
-            return;
-        }
+    const auto logScale = [](double ratio, double variance) {
         const double se = std::sqrt(std::max(0.0, variance));
         const double logRatio = std::log(ratio);
-        set(row, std::exp(logRatio - kZ95 * se), std::exp(logRatio + kZ95 * se));
-    };
-    const auto woolf = [&](int entry, std::string_view name, double estimate) {
-        IntervalRow& row = start(entry, name, estimate, kMethodWoolf);
-        const bool allowed = a > 0 && b > 0 && c > 0 && d > 0;
-        logScale(row, allowed, kReasonLogit, allowed ? (a * d) / (b * c) : 0,
-                 1 / a + 1 / b + 1 / c + 1 / d);
+        return Limits{std::exp(logRatio - kZ95 * se), std::exp(logRatio + kZ95 * se)};
     };
 
-    // Classification and predictive power.
-    wilson(0, "Sensitivity", s.Sensitivity, a, col1, kReasonCol1);
-    wilson(1, "Specificity", s.Specificity, d, col2, kReasonCol2);
-    wilson(2, "FalsePosRate", s.FalsePosRate, b, col2, kReasonCol2);
-    wilson(3, "FalseNegRate", s.FalseNegRate, c, col1, kReasonCol1);
-    wilson(4, "PPP", s.PPP, a, row1, kReasonRow1);
-    wilson(5, "MisleadingPos", s.MisleadingPos, b, row1, kReasonRow1);
-    wilson(8, "NPP", s.NPP, d, row2, kReasonRow2);
-    wilson(9, "MisleadingNeg", s.MisleadingNeg, c, row2, kReasonRow2);
-
-    // Ratios.
-    woolf(12, "OddsRatio", s.OddsRatio);
-    {
-        IntervalRow& row = start(13, "LRPos", s.LRPos, kMethodLog);
-        const bool allowed = a > 0 && b > 0;
-        logScale(row, allowed, kReasonLogPos, allowed ? (a / col1) / (b / col2) : 0,
-                 1 / a - 1 / col1 + 1 / b - 1 / col2);
-    }
-    {
-        IntervalRow& row = start(14, "LRNeg", s.LRNeg, kMethodLog);
-        const bool allowed = c > 0 && d > 0;
-        logScale(row, allowed, kReasonLogNeg, allowed ? (c / col1) / (d / col2) : 0,
-                 1 / c - 1 / col1 + 1 / d - 1 / col2);
-    }
-    woolf(15, "DiagOddsRatio", s.DiagOddsRatio);
-
-    // Base rate, errors and agreement.
-    wilson(16, "Prevalence", s.Prevalence, a + c, total, kReasonTotal);
-    wilson(17, "ErrorRate", s.ErrorRate, b + c, total, kReasonTotal);
-    wilson(18, "ObsAgreement", s.ObsAgreement, a + d, total, kReasonTotal);
-    {
-        IntervalRow& row = start(20, "Kappa", s.Kappa, kMethodKappa);
-        if (tableReason.empty()) {
-            const double chance = (row1 * col1 + row2 * col2) / (total * total);
-            if (total == 0) {
-                row.reason = kReasonTotal;
-            } else if (chance == 1) {
-                row.reason = kReasonChance;
-            } else {
-                // Kappa itself, without the report's stand-in for exactly 0.
-                const double kappa = ((a + d) / total - chance) / (1 - chance);
-                const double se = KappaStandardError(a, b, c, d);
-                set(row, kappa - kZ95 * se, kappa + kZ95 * se);
+    std::array<IntervalRow, kIntervalCount> rows{};
+    std::size_t next = 0;
+    for (int entry = 0; entry < kEntryCount; ++entry) {
+        const EntrySpec& spec = kEntries[entry];
+        const IntervalSpec& iv = spec.interval;
+        if (iv.kind == IntervalKind::None) {
+            continue;
+        }
+        IntervalRow& row = rows[next++];
+        row.entry = entry;
+        row.name = spec.name;
+        row.label = ShortLabel(entry);
+        row.estimate = s.*spec.value;
+        row.kind = iv.kind;
+        row.method = MethodText(iv.kind);
+        row.defined = false;
+        row.lower = kNaN;
+        row.upper = kNaN;
+        row.reason = tableReason;
+        if (!tableReason.empty()) {
+            continue;
+        }
+        const auto set = [&row](Limits limits) {
+            row.defined = true;
+            row.lower = limits.lower;
+            row.upper = limits.upper;
+            row.reason = {};
+        };
+        switch (iv.kind) {
+            case IntervalKind::Proportion: {
+                const double n = sum(iv.n);
+                if (n == 0) {
+                    row.reason = ZeroTotalReason(iv.n);
+                } else {
+                    set(proportion(sum(iv.x), n));
+                }
+                break;
             }
-        }
-    }
-    {
-        IntervalRow& row = start(24, "GIndex", s.GIndex, kMethodG);
-        if (tableReason.empty()) {
-            if (total == 0) {
-                row.reason = kReasonTotal;
-            } else {
-                const Limits po = wilsonOf(a + d, total);
-                set(row, 2 * po.lower - 1, 2 * po.upper - 1);
+            case IntervalKind::LogRatio: {
+                // A ratio of two independent proportions (Simel, Samsa and
+                // Matchar 1991): var log = 1/x1 - 1/n1 + 1/x2 - 1/n2.
+                const double x1 = sum(iv.x);
+                const double n1 = sum(iv.n);
+                const double x2 = sum(iv.x2);
+                const double n2 = sum(iv.n2);
+                if (!(x1 > 0 && x2 > 0)) {
+                    row.reason = LogRatioReason(entry);
+                } else {
+                    set(logScale((x1 / n1) / (x2 / n2), 1 / x1 - 1 / n1 + 1 / x2 - 1 / n2));
+                }
+                break;
             }
-        }
-    }
-
-    // Effect sizes: row 1 and row 2 are the two groups, and
-    // J = a / (a + b) - c / (c + d) = -ARR.
-    const std::string_view rowReason =
-        !tableReason.empty() ? tableReason
-                             : (row1 == 0 ? kReasonRow1 : (row2 == 0 ? kReasonRow2 : ""));
-    const Limits youden =
-        rowReason.empty() ? NewcombeDifference(a, row1, c, row2) : Limits{kNaN, kNaN};
-    {
-        IntervalRow& row = start(26, "ARR", s.ARR, kMethodNewcombe);
-        row.reason = rowReason;
-        if (rowReason.empty()) {
-            // Newcombe's interval of p2 - p1 is the mirror image of that of
-            // p1 - p2, to the last bit.
-            set(row, -youden.upper, -youden.lower);
-        }
-    }
-    {
-        IntervalRow& row = start(27, "YoudenJ", s.YoudenJ, kMethodNewcombe);
-        row.reason = rowReason;
-        if (rowReason.empty()) {
-            set(row, youden.lower, youden.upper);
-        }
-    }
-    {
-        IntervalRow& row = start(28, "NNT", s.NNT, kMethodNnt);
-        row.reason = rowReason;
-        if (rowReason.empty()) {
-            // 1 / J maps [L, U] onto [1 / U, 1 / L] when 0 is outside it, and
-            // onto everything outside (1 / L, 1 / U) when 0 is inside.
-            const double lower = youden.upper == 0 ? -kInf : 1 / youden.upper;
-            const double upper = youden.lower == 0 ? kInf : 1 / youden.lower;
-            set(row, lower, upper);
-            row.spansNoEffect = youden.lower < 0 && youden.upper > 0;
-        }
-    }
-    {
-        // Sens and Spec are proportions of the two independent columns. Their
-        // mean takes the square-and-add of their Wilson limits, as method 10
-        // does for a difference.
-        IntervalRow& row = start(29, "AUC", s.AUC, kMethodAuc);
-        if (tableReason.empty()) {
-            if (col1 == 0) {
-                row.reason = kReasonCol1;
-            } else if (col2 == 0) {
-                row.reason = kReasonCol2;
-            } else {
-                const double sens = a / col1;
-                const double spec = d / col2;
-                const Limits ws = wilsonOf(a, col1);
-                const Limits wp = wilsonOf(d, col2);
-                const double mean = (sens + spec) / 2;
-                set(row, mean - std::hypot(sens - ws.lower, spec - wp.lower) / 2,
-                    mean + std::hypot(ws.upper - sens, wp.upper - spec) / 2);
+            case IntervalKind::OddsRatio:
+                if (!(a > 0 && b > 0 && c > 0 && d > 0)) {
+                    row.reason = kReasonLogit;
+                } else {
+                    set(logScale((a * d) / (b * c), 1 / a + 1 / b + 1 / c + 1 / d));
+                }
+                break;
+            case IntervalKind::Kappa: {
+                const double chance = (row1 * col1 + row2 * col2) / (total * total);
+                if (total == 0) {
+                    row.reason = kReasonTotal;
+                } else if (chance == 1) {
+                    row.reason = kReasonChance;
+                } else {
+                    // Kappa itself, without the report's stand-in for exactly 0.
+                    const double kappa = ((a + d) / total - chance) / (1 - chance);
+                    const double se = KappaStandardError(a, b, c, d);
+                    set({kappa - kZ95 * se, kappa + kZ95 * se});
+                }
+                break;
             }
+            case IntervalKind::GIndex:
+                if (total == 0) {
+                    row.reason = kReasonTotal;
+                } else {
+                    const Limits po = proportion(a + d, total);
+                    set({2 * po.lower - 1, 2 * po.upper - 1});
+                }
+                break;
+            case IntervalKind::RowDifference:
+                row.reason = rowReason;
+                if (rowReason.empty()) {
+                    // Newcombe's interval of p2 - p1 is the mirror image of
+                    // that of p1 - p2, to the last bit.
+                    const Limits j = youden();
+                    set(iv.sign > 0 ? j : Limits{-j.upper, -j.lower});
+                }
+                break;
+            case IntervalKind::NumberNeededToTreat:
+                row.reason = rowReason;
+                if (rowReason.empty()) {
+                    // 1 / J maps [L, U] onto [1 / U, 1 / L] when 0 is outside
+                    // it, and onto everything outside (1 / L, 1 / U) when 0 is
+                    // inside.
+                    const Limits j = youden();
+                    set({j.upper == 0 ? -kInf : 1 / j.upper, j.lower == 0 ? kInf : 1 / j.lower});
+                    row.spansNoEffect = j.lower < 0 && j.upper > 0;
+                }
+                break;
+            case IntervalKind::AreaUnderCurve:
+                // Sens and Spec are proportions of the two independent
+                // columns. Their mean takes the square-and-add of their
+                // limits, as method 10 does for a difference.
+                if (col1 == 0) {
+                    row.reason = kReasonCol1;
+                } else if (col2 == 0) {
+                    row.reason = kReasonCol2;
+                } else {
+                    const double sens = a / col1;
+                    const double spec = d / col2;
+                    const Limits ws = proportion(a, col1);
+                    const Limits wp = proportion(d, col2);
+                    const double mean = (sens + spec) / 2;
+                    set({mean - std::hypot(sens - ws.lower, spec - wp.lower) / 2,
+                         mean + std::hypot(ws.upper - sens, wp.upper - spec) / 2});
+                }
+                break;
+            case IntervalKind::None:
+                break;
         }
     }
-
-    // Conditional probabilities.
-    wilson(31, "PresentGivenPositive", s.PresentGivenPositive, a, row1, kReasonRow1);
-    wilson(32, "PresentGivenNegative", s.PresentGivenNegative, c, row2, kReasonRow2);
-    wilson(33, "AbsentGivenPositive", s.AbsentGivenPositive, b, row1, kReasonRow1);
-    wilson(34, "AbsentGivenNegative", s.AbsentGivenNegative, d, row2, kReasonRow2);
-    wilson(35, "PositiveGivenPresent", s.PositiveGivenPresent, a, col1, kReasonCol1);
-    wilson(36, "PositiveGivenAbsent", s.PositiveGivenAbsent, b, col2, kReasonCol2);
-    wilson(37, "NegativeGivenPresent", s.NegativeGivenPresent, c, col1, kReasonCol1);
-    wilson(38, "NegativeGivenAbsent", s.NegativeGivenAbsent, d, col2, kReasonCol2);
     return rows;
 }
 

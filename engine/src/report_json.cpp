@@ -106,7 +106,7 @@ void AppendIntervalJson(std::string& out, const IntervalRow& row) {
         out += ",\"reason\":";
         AppendJsonString(out, row.reason);
     }
-    if (row.name == "NNT") {
+    if (row.kind == IntervalKind::NumberNeededToTreat) {
         out += ",\"spansNoEffect\":";
         out += row.spansNoEffect ? "true" : "false";
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kelvara/contingency_table.h"
+#include "kelvara/entries.h"
 #include "kelvara/statistics.h"
 
 namespace kelvara {
@@ -51,12 +52,11 @@ struct IntervalRow {
     std::string_view method;        // always set, also when not defined
     std::string_view reason;        // why not defined; empty when defined
     bool spansNoEffect = false;     // number needed to treat only
+    IntervalKind kind = IntervalKind::None;
 };
 
-// The statistics that have an interval, in report order.
-inline constexpr int kIntervalCount = 29;
-
-// Every interval of a table, in report order. The statistics passed in must be
+// Every interval of a table, in report order: one for each entry whose
+// registry row names an interval (kIntervalCount of them). The statistics passed in must be
 // ComputeStatistics(table); they supply the estimates.
 std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable& table,
                                                          const Statistics& statistics);

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "kelvara/contingency_table.h"
+#include "kelvara/entries.h"
 #include "kelvara/statistics.h"
+#include "kelvara/version.h"
 
 namespace kelvara {
 
@@ -16,11 +18,8 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 // The footer's line, ten blanks and this notice, is 53 characters: like the
 // value lines (at most 60), it fits the results area of the Control window
 // (420 pixels less frame, scroll bar and margins, in Courier) on one line.
-inline constexpr std::string_view kNoticeLine = "Kelvara 3.0 (C) 2026 the Kelvara developers";
-inline constexpr std::string_view kHeadingText = "Conditional Probabilities";
-inline constexpr int kEntryCount = 40;
-inline constexpr int kHeadingIndex = 30;  // entry 31
-inline constexpr int kFooterIndex = 39;   // entry 40
+inline constexpr std::string_view kNoticeLine =
+    "Kelvara " KELVARA_VERSION " (C) 2026 the Kelvara developers";
 
 // Whether appending entry `index` (0-based) first puts the insertion point at
 // the end of the text. The heading and the footer skip that step and replace
