@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QString>
 
+#include "kelvara/version.h"
+
 namespace kelvara {
 
 class HandleAboutMenu : public QApplication {
@@ -16,19 +18,19 @@ class HandleAboutMenu : public QApplication {
     Q_PROPERTY(QString stage READ Stage CONSTANT)
 
 public:
-    static constexpr int kMajorVersion = 3;
-    static constexpr int kMinorVersion = 0;
-    static constexpr int kRevision = 0;
+    static constexpr int kMajorVersion = KELVARA_VERSION_MAJOR;
+    static constexpr int kMinorVersion = KELVARA_VERSION_MINOR;
+    static constexpr int kRevision = KELVARA_VERSION_PATCH;
     static constexpr int kNonReleaseNumber = 0;
     static constexpr int kStageCode = 3;  // final release
 
     HandleAboutMenu(int& argc, char** argv);
 
     // Sets the version data in Qt's application fields: the short version
-    // "3.0" as the application version, "Kelvara" as the application name.
+    // (kelvara::kVersion) as the application version, "Kelvara" as the application name.
     void SetVersionData();
 
-    // The short version, "3.0".
+    // The short version, "major.minor".
     static QString ShortVersion();
     // The notice line, which stands for the long version.
     static QString LongVersion();

@@ -98,7 +98,7 @@ TEST(ReportCommand, HelpAndVersion) {
     EXPECT_EQ(help.out.rfind("usage: kelvara-report", 0), 0u);
     const CommandRun version = RunWith({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "kelvara-report 3.0\n");
+    EXPECT_EQ(version.out, "kelvara-report " + std::string(kelvara::kVersion) + "\n");
 }
 
 TEST(ReportCommand, JsonAgreesWithTheTextForm) {
