@@ -204,7 +204,9 @@ double KappaStandardError(double a, double b, double c, double d) {
 }
 
 std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable& t,
-                                                         const Statistics& s) {
+                                                         const Statistics& s,
+                                                         const IntervalOptions& options) {
+    static_cast<void>(options);  // 95% and Wilson are the only choices so far
     const double cells[4] = {t.a, t.b, t.c, t.d()};
     // The sum of a set of cells. Once the table passes TableReason every cell
     // is a whole number and every sum is below 2^53, so sums are exact.
@@ -394,8 +396,9 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
     return rows;
 }
 
-std::vector<IntervalRow> ConfidenceIntervals(const ContingencyTable& table) {
-    const auto rows = ComputeIntervals(table, ComputeStatistics(table));
+std::vector<IntervalRow> ConfidenceIntervals(const ContingencyTable& table,
+                                             const IntervalOptions& options) {
+    const auto rows = ComputeIntervals(table, ComputeStatistics(table), options);
     return std::vector<IntervalRow>(rows.begin(), rows.end());
 }
 

@@ -42,28 +42,38 @@ inline constexpr std::string_view kMethodG = "2 x Wilson limits of Po - 1";
 // negative), so lower > upper. A limit of J that is exactly 0 gives an
 // infinite limit of NNT.
 struct IntervalRow {
-    int entry = 0;                  // 0-based index of the statistic's report entry
-    std::string_view name;          // short name, e.g. "Sensitivity", "LRPos"
-    std::string_view label;         // the report label without dots and blanks
-    double estimate = 0;            // the unrounded value of the report
+    int entry = 0;           // 0-based index of the statistic's report entry
+    std::string_view name;   // short name, e.g. "Sensitivity", "LRPos"
+    std::string_view label;  // the report label without dots and blanks
+    double estimate = 0;     // the unrounded value of the report
     bool defined = false;
     double lower = 0;
     double upper = 0;
-    std::string_view method;        // always set, also when not defined
-    std::string_view reason;        // why not defined; empty when defined
-    bool spansNoEffect = false;     // number needed to treat only
+    std::string_view method;     // always set, also when not defined
+    std::string_view reason;     // why not defined; empty when defined
+    bool spansNoEffect = false;  // number needed to treat only
     IntervalKind kind = IntervalKind::None;
+};
+
+// How the intervals are formed: the confidence level and the interval of a
+// proportion. The defaults are 95% and Wilson's score interval.
+enum class ProportionMethod { Wilson };
+struct IntervalOptions {
+    double level = 0.95;
+    ProportionMethod method = ProportionMethod::Wilson;
 };
 
 // Every interval of a table, in report order: one for each entry whose
 // registry row names an interval (kIntervalCount of them). The statistics passed in must be
 // ComputeStatistics(table); they supply the estimates.
 std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable& table,
-                                                         const Statistics& statistics);
+                                                         const Statistics& statistics,
+                                                         const IntervalOptions& options = {});
 
 // The same for a table alone: what the intervals window and the command line
 // show for the last calculation.
-std::vector<IntervalRow> ConfidenceIntervals(const ContingencyTable& table);
+std::vector<IntervalRow> ConfidenceIntervals(const ContingencyTable& table,
+                                             const IntervalOptions& options = {});
 
 // The building blocks, exposed for their tests. Each returns {lower, upper}.
 struct Limits {
