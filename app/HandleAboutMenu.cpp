@@ -1,10 +1,10 @@
 #include "HandleAboutMenu.h"
 
-#include "AboutWnd.h"
-#include "MenuItem.h"
-#include "MenuItems.h"
-#include "WindowAccessors.h"
+#include "kelvara/menu/MenuItem.h"
+#include "kelvara/menu/MenuItems.h"
 #include "kelvara/report.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara {
 

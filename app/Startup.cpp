@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "HandleAboutMenu.h"
-#include "Menu.h"
-#include "WindowAccessors.h"
+#include "kelvara/menu/Menu.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara {
 

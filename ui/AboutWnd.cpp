@@ -1,4 +1,4 @@
-#include "AboutWnd.h"
+#include "kelvara/ui/AboutWnd.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -8,13 +8,13 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "ControlWnd.h"
-#include "DesignFont.h"
-#include "PictureCache.h"
-#include "PictureCanvas.h"
-#include "WidgetColours.h"
-#include "WindowAccessors.h"
 #include "kelvara/report.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DesignFont.h"
+#include "kelvara/ui/PictureCache.h"
+#include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/WidgetColours.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara::ui {
 
@@ -22,8 +22,7 @@ namespace {
 const QColor kNoticeNavy{0, 0, 128};
 }
 
-AboutWnd::AboutWnd(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+AboutWnd::AboutWnd(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     Layout();
     CreateControls();
     show();

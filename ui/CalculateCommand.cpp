@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "CellField.h"
-#include "ControlWnd.h"
-#include "DesignFont.h"
-#include "GridHints.h"
-#include "ReportAppender.h"
-#include "UserSeams.h"
 #include "kelvara/contingency_table.h"
 #include "kelvara/number_format.h"
 #include "kelvara/report.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DesignFont.h"
+#include "kelvara/ui/GridHints.h"
+#include "kelvara/ui/ReportAppender.h"
+#include "kelvara/ui/UserSeams.h"
 
 namespace kelvara::ui {
 

@@ -1,4 +1,4 @@
-#include "CalculationStore.h"
+#include "kelvara/ui/CalculationStore.h"
 
 #include <QCoreApplication>
 
@@ -11,8 +11,8 @@ constexpr char kStoreName[] = "kelvara.CalculationStore";
 CalculationStore& CalculationStore::OfApplication() {
     QCoreApplication* app = QCoreApplication::instance();
     Q_ASSERT(app);
-    auto* store = app->findChild<CalculationStore*>(QLatin1String(kStoreName),
-                                                    Qt::FindDirectChildrenOnly);
+    auto* store =
+        app->findChild<CalculationStore*>(QLatin1String(kStoreName), Qt::FindDirectChildrenOnly);
     if (!store) {
         store = new CalculationStore(app);
     }

@@ -1,10 +1,10 @@
-#include "CellField.h"
+#include "kelvara/ui/CellField.h"
 
 #include <QKeyEvent>
 
 #include <utility>
 
-#include "WidgetColours.h"
+#include "kelvara/ui/WidgetColours.h"
 
 namespace kelvara::ui {
 
@@ -31,8 +31,8 @@ bool CellField::RefusesKey(const QString& key) {
 
 QString CellField::KeyText(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers =
-        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
-                             Qt::MetaModifier);
+        event.modifiers() &
+        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (modifiers == Qt::ControlModifier ||
         modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
         return QString();

@@ -1,4 +1,4 @@
-#include "ControlWnd.h"
+#include "kelvara/ui/ControlWnd.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -7,19 +7,19 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "AboutWnd.h"
 #include "CalculateCommand.h"
-#include "CalculationStore.h"
-#include "CellField.h"
-#include "DescriptionWnd.h"
-#include "DesignFont.h"
-#include "GridHints.h"
-#include "GridLine.h"
-#include "PictureCanvas.h"
-#include "PictureCache.h"
-#include "UserSeams.h"
-#include "WidgetColours.h"
-#include "WindowAccessors.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/CalculationStore.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/DesignFont.h"
+#include "kelvara/ui/GridHints.h"
+#include "kelvara/ui/GridLine.h"
+#include "kelvara/ui/PictureCache.h"
+#include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/UserSeams.h"
+#include "kelvara/ui/WidgetColours.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara::ui {
 
@@ -79,12 +79,12 @@ void ControlWnd::Layout() {
 void ControlWnd::CreateControls() {
     editFlda_ = MakeCellField("EditFlda", {205, 122, 52, 18},
                               tr("Cell a: test positive, disorder present"));
-    editFldb_ = MakeCellField("EditFldb", {283, 122, 52, 18},
-                              tr("Cell b: test positive, disorder absent"));
+    editFldb_ =
+        MakeCellField("EditFldb", {283, 122, 52, 18}, tr("Cell b: test positive, disorder absent"));
     editFldc_ = MakeCellField("EditFldc", {205, 156, 52, 18},
                               tr("Cell c: test negative, disorder present"));
-    editFldd_ = MakeCellField("EditFldd", {283, 156, 52, 18},
-                              tr("Cell d: test negative, disorder absent"));
+    editFldd_ =
+        MakeCellField("EditFldd", {283, 156, 52, 18}, tr("Cell d: test negative, disorder absent"));
     for (CellField* field : {editFlda_, editFldb_, editFldc_, editFldd_}) {
         ConnectCellField(field);
     }
@@ -110,8 +110,7 @@ void ControlWnd::CreateControls() {
     line8_ = MakeLine("Line8", {346, 114}, {346, 181}, kWhite, tr("Grid right edge highlight"));
     line9_ = MakeLine("Line9", {192, 114}, {192, 181}, kWhite, tr("Grid left edge highlight"));
     line10_ = MakeLine("Line10", {193, 113}, {346, 113}, kWhite, tr("Grid top edge highlight"));
-    line11_ =
-        MakeLine("Line11", {194, 147}, {345, 147}, kWhite, tr("Grid row divider highlight"));
+    line11_ = MakeLine("Line11", {194, 147}, {345, 147}, kWhite, tr("Grid row divider highlight"));
     line12_ =
         MakeLine("Line12", {269, 114}, {269, 181}, kWhite, tr("Grid column divider highlight"));
 
@@ -137,10 +136,10 @@ void ControlWnd::CreateControls() {
                       tr("Row 1 total"));
     row2_ = MakeLabel("Row2", {351, 156, 40, 18}, QString(), totalFont, kTotalBlue, kRight,
                       tr("Row 2 total"));
-    column1_ = MakeLabel("Column1", {210, 181, 40, 18}, QString(), totalFont, kTotalBlue,
-                         kCentred, tr("Column 1 total"));
-    column2_ = MakeLabel("Column2", {290, 180, 40, 18}, QString(), totalFont, kTotalBlue,
-                         kCentred, tr("Column 2 total"));
+    column1_ = MakeLabel("Column1", {210, 181, 40, 18}, QString(), totalFont, kTotalBlue, kCentred,
+                         tr("Column 1 total"));
+    column2_ = MakeLabel("Column2", {290, 180, 40, 18}, QString(), totalFont, kTotalBlue, kCentred,
+                         tr("Column 2 total"));
     total1_ = MakeLabel("Total1", {350, 180, 40, 18}, QString(), totalFont, kTotalBlue, kRight,
                         tr("Grand total"));
 
@@ -149,32 +148,32 @@ void ControlWnd::CreateControls() {
 
     const QFont headingFont = DesignFont(FontFace::System, 14, true);
     const QFont captionFont = DesignFont(FontFace::System, 12);
-    disorderTxt_ = MakeLabel("DisorderTxt", {239, 68, 66, 20}, tr("Disorder"), headingFont,
-                             kBlack, kLeft, tr("Disorder, columns of the grid"));
+    disorderTxt_ = MakeLabel("DisorderTxt", {239, 68, 66, 20}, tr("Disorder"), headingFont, kBlack,
+                             kLeft, tr("Disorder, columns of the grid"));
     presentTxt_ = MakeLabel("PresentTxt", {205, 96, 54, 19}, tr("Present"), captionFont, kBlack,
                             kLeft, tr("Disorder present, left column"));
-    absentTxt_ = MakeLabel("AbsentTxt", {288, 95, 49, 20}, tr("Absent"), captionFont, kBlack,
-                           kLeft, tr("Disorder absent, right column"));
+    absentTxt_ = MakeLabel("AbsentTxt", {288, 95, 49, 20}, tr("Absent"), captionFont, kBlack, kLeft,
+                           tr("Disorder absent, right column"));
     testTxt_ = MakeLabel("TestTxt", {78, 137, 34, 19}, tr("Test"), headingFont, kBlack, kLeft,
                          tr("Test, rows of the grid"));
-    positiveTxt_ = MakeLabel("PositiveTxt", {130, 122, 54, 20}, tr("Positive"), captionFont,
-                             kBlack, kLeft, tr("Test positive, top row"));
-    negativeTxt_ = MakeLabel("NegativeTxt", {124, 155, 62, 20}, tr("Negative"), captionFont,
-                             kBlack, kLeft, tr("Test negative, bottom row"));
+    positiveTxt_ = MakeLabel("PositiveTxt", {130, 122, 54, 20}, tr("Positive"), captionFont, kBlack,
+                             kLeft, tr("Test positive, top row"));
+    negativeTxt_ = MakeLabel("NegativeTxt", {124, 155, 62, 20}, tr("Negative"), captionFont, kBlack,
+                             kLeft, tr("Test negative, bottom row"));
 
     canvas2_ = MakeCanvas("Canvas2", {445, 182, 19, 30}, Question36(),
                           tr("Open the description of the statistics"));
     connect(canvas2_, &PictureCanvas::mousePressed, this, &ControlWnd::Canvas2_MouseDown);
 
     const QFont hintFont = DesignFont(FontFace::System, 11);
-    tPtext_ = MakeLabel("TPtext", {198, 86, 100, 16}, tr("True positive"), hintFont,
-                        kHintOrange, kLeft, tr("True positive (cell a)"));
-    tNtext_ = MakeLabel("TNtext", {274, 189, 100, 16}, tr("True negative"), hintFont,
-                        kHintOrange, kLeft, tr("True negative (cell d)"));
-    fNtext_ = MakeLabel("FNtext", {192, 189, 100, 16}, tr("False negative"), hintFont,
-                        kHintOrange, kLeft, tr("False negative (cell c)"));
-    fPtext_ = MakeLabel("FPtext", {274, 86, 100, 16}, tr("False positive"), hintFont,
-                        kHintOrange, kLeft, tr("False positive (cell b)"));
+    tPtext_ = MakeLabel("TPtext", {198, 86, 100, 16}, tr("True positive"), hintFont, kHintOrange,
+                        kLeft, tr("True positive (cell a)"));
+    tNtext_ = MakeLabel("TNtext", {274, 189, 100, 16}, tr("True negative"), hintFont, kHintOrange,
+                        kLeft, tr("True negative (cell d)"));
+    fNtext_ = MakeLabel("FNtext", {192, 189, 100, 16}, tr("False negative"), hintFont, kHintOrange,
+                        kLeft, tr("False negative (cell c)"));
+    fPtext_ = MakeLabel("FPtext", {274, 86, 100, 16}, tr("False positive"), hintFont, kHintOrange,
+                        kLeft, tr("False positive (cell b)"));
     for (QLabel* hint : {tPtext_, tNtext_, fNtext_, fPtext_}) {
         hint->hide();
     }

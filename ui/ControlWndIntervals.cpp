@@ -9,10 +9,10 @@
 #include <QScrollBar>
 #include <QTextEdit>
 
-#include "CalculationStore.h"
-#include "ControlWnd.h"
-#include "IntervalsWnd.h"
-#include "WindowAccessors.h"
+#include "kelvara/ui/CalculationStore.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/IntervalsWnd.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara::ui {
 

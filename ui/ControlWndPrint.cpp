@@ -3,11 +3,11 @@
 #include <QPrinter>
 #include <QTextEdit>
 
-#include "CellField.h"
-#include "ControlWnd.h"
-#include "PictureCanvas.h"
 #include "ReportPage.h"
-#include "UserSeams.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/UserSeams.h"
 
 namespace kelvara::ui {
 

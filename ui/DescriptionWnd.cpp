@@ -1,4 +1,4 @@
-#include "DescriptionWnd.h"
+#include "kelvara/ui/DescriptionWnd.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -6,9 +6,9 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "DesignFont.h"
-#include "EdgeAnchors.h"
-#include "WidgetColours.h"
+#include "kelvara/ui/DesignFont.h"
+#include "kelvara/ui/EdgeAnchors.h"
+#include "kelvara/ui/WidgetColours.h"
 
 namespace kelvara::ui {
 
@@ -76,8 +76,8 @@ void DescriptionWnd::CreateControls() {
     setTabOrder(describeFld_, describeFld2_);
 }
 
-QTextEdit* DescriptionWnd::MakeTextArea(const char* name, const QRect& geometry,
-                                        const QFont& font, bool readOnly, const QString& text) {
+QTextEdit* DescriptionWnd::MakeTextArea(const char* name, const QRect& geometry, const QFont& font,
+                                        bool readOnly, const QString& text) {
     auto* area = new QTextEdit(centralWidget());
     area->setObjectName(QLatin1String(name));
     area->setGeometry(geometry);

@@ -4,12 +4,12 @@
 // while it is in front.
 #include <QMenuBar>
 
-#include "AboutWnd.h"
-#include "ControlWnd.h"
-#include "DescriptionWnd.h"
-#include "Menu.h"
-#include "MenuItem.h"
-#include "WindowAccessors.h"
+#include "kelvara/menu/Menu.h"
+#include "kelvara/menu/MenuItem.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara::ui {
 

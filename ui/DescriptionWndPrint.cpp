@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "DescriptionWnd.h"
-#include "PointPage.h"
-#include "StyledTextBlock.h"
-#include "UserSeams.h"
+#include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/PointPage.h"
+#include "kelvara/ui/StyledTextBlock.h"
+#include "kelvara/ui/UserSeams.h"
 
 namespace kelvara::ui {
 

@@ -1,4 +1,4 @@
-#include "DesignFont.h"
+#include "kelvara/ui/DesignFont.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "EdgeAnchors.h"
+#include "kelvara/ui/EdgeAnchors.h"
 
 #include <QEvent>
 

@@ -1,4 +1,4 @@
-#include "GridHints.h"
+#include "kelvara/ui/GridHints.h"
 
 #include <QLabel>
 

@@ -1,4 +1,4 @@
-#include "GridLine.h"
+#include "kelvara/ui/GridLine.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "IntervalTableModel.h"
+#include "kelvara/ui/IntervalTableModel.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "IntervalsWnd.h"
+#include "kelvara/ui/IntervalsWnd.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -15,10 +15,10 @@
 #include <cmath>
 #include <string_view>
 
-#include "CalculationStore.h"
-#include "IntervalTableModel.h"
 #include "kelvara/intervals.h"
 #include "kelvara/number_format.h"
+#include "kelvara/ui/CalculationStore.h"
+#include "kelvara/ui/IntervalTableModel.h"
 
 namespace kelvara::ui {
 

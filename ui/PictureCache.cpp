@@ -1,4 +1,4 @@
-#include "PictureCache.h"
+#include "kelvara/ui/PictureCache.h"
 
 #include <QCoreApplication>
 
@@ -15,8 +15,8 @@ QString PictureCache::ResourcePath(const QString& fileName) {
 PictureCache& PictureCache::OfApplication() {
     QCoreApplication* app = QCoreApplication::instance();
     Q_ASSERT(app);
-    auto* cache = app->findChild<PictureCache*>(QLatin1String(kCacheName),
-                                                Qt::FindDirectChildrenOnly);
+    auto* cache =
+        app->findChild<PictureCache*>(QLatin1String(kCacheName), Qt::FindDirectChildrenOnly);
     if (!cache) {
         cache = new PictureCache(app);
     }

@@ -1,4 +1,4 @@
-#include "PictureCanvas.h"
+#include "kelvara/ui/PictureCanvas.h"
 
 #include <QMouseEvent>
 #include <QPainter>

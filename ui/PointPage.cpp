@@ -1,4 +1,4 @@
-#include "PointPage.h"
+#include "kelvara/ui/PointPage.h"
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>

@@ -1,4 +1,4 @@
-#include "ReportAppender.h"
+#include "kelvara/ui/ReportAppender.h"
 
 #include <QTextEdit>
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "DesignFont.h"
-#include "PointPage.h"
-#include "StyledTextBlock.h"
+#include "kelvara/ui/DesignFont.h"
+#include "kelvara/ui/PointPage.h"
+#include "kelvara/ui/StyledTextBlock.h"
 
 namespace kelvara::ui {
 

@@ -1,4 +1,4 @@
-#include "StyledTextBlock.h"
+#include "kelvara/ui/StyledTextBlock.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>

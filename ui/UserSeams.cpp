@@ -1,4 +1,4 @@
-#include "UserSeams.h"
+#include "kelvara/ui/UserSeams.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,7 +13,7 @@ constexpr char kSeamsName[] = "kelvara.UserSeams";
 
 // Title, icon and button are Qt's defaults.
 class QtMessageBox : public MessageBoxSeam {
-public:
+  public:
     void ShowMessage(QWidget* parent, const QString& sentence) override {
         QMessageBox box(parent);
         box.setText(sentence);
@@ -22,12 +22,12 @@ public:
 };
 
 class QtBeep : public BeepSeam {
-public:
+  public:
     void Beep() override { QApplication::beep(); }
 };
 
 class QtPrintDialog : public PrintDialogSeam {
-public:
+  public:
     std::unique_ptr<QPrinter> AskForPrinter() override {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         QPrintDialog dialog(printer.get(), nullptr);
@@ -43,8 +43,7 @@ public:
 UserSeams& UserSeams::OfApplication() {
     QCoreApplication* app = QCoreApplication::instance();
     Q_ASSERT(app);
-    auto* seams =
-        app->findChild<UserSeams*>(QLatin1String(kSeamsName), Qt::FindDirectChildrenOnly);
+    auto* seams = app->findChild<UserSeams*>(QLatin1String(kSeamsName), Qt::FindDirectChildrenOnly);
     if (!seams) {
         seams = new UserSeams(app);
     }
@@ -65,7 +64,9 @@ void UserSeams::SetMessageBox(std::unique_ptr<MessageBoxSeam> seam) {
     messageBox_ = std::move(seam);
 }
 
-void UserSeams::SetBeeper(std::unique_ptr<BeepSeam> seam) { beep_ = std::move(seam); }
+void UserSeams::SetBeeper(std::unique_ptr<BeepSeam> seam) {
+    beep_ = std::move(seam);
+}
 
 void UserSeams::SetPrintDialog(std::unique_ptr<PrintDialogSeam> seam) {
     printDialog_ = std::move(seam);

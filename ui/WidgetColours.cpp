@@ -1,4 +1,4 @@
-#include "WidgetColours.h"
+#include "kelvara/ui/WidgetColours.h"
 
 #include <QPalette>
 #include <QWidget>

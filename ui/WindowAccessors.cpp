@@ -1,11 +1,11 @@
-#include "WindowAccessors.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 #include <QApplication>
 
-#include "AboutWnd.h"
-#include "ControlWnd.h"
-#include "DescriptionWnd.h"
-#include "IntervalsWnd.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/IntervalsWnd.h"
 
 namespace kelvara {
 

@@ -23,12 +23,12 @@
 #include <chrono>
 #include <vector>
 
-#include "AboutWnd.h"
-#include "CellField.h"
-#include "ControlWnd.h"
 #include "Startup.h"
-#include "UserSeams.h"
-#include "WindowAccessors.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/UserSeams.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 // No box may wait for a person during a benchmark.
 class SilentMessageBox : public kelvara::ui::MessageBoxSeam {
-public:
+  public:
     void ShowMessage(QWidget*, const QString&) override {}
 };
 
@@ -102,8 +102,7 @@ void BM_ThousandCalculations(benchmark::State& bench) {
         lastHandler.push_back(handler.back());
         firstDrawn.push_back(drawn.front());
         lastDrawn.push_back(drawn.back());
-        first10Drawn.push_back(
-            Median(std::vector<double>(drawn.begin(), drawn.begin() + 10)));
+        first10Drawn.push_back(Median(std::vector<double>(drawn.begin(), drawn.begin() + 10)));
         last10Drawn.push_back(Median(std::vector<double>(drawn.end() - 10, drawn.end())));
     }
     const int lines = window->ResultsFld()->document()->blockCount();

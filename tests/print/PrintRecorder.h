@@ -11,12 +11,12 @@
 #include <functional>
 #include <memory>
 
-#include "UserSeams.h"
+#include "kelvara/ui/UserSeams.h"
 
 namespace kelvara::testing {
 
 class PrintRecorder : public ui::MessageBoxSeam, public ui::BeepSeam, public ui::PrintDialogSeam {
-public:
+  public:
     // Makes the printer the dialog "returns"; none means cancel.
     using PrinterMaker = std::function<std::unique_ptr<QPrinter>()>;
 
@@ -61,7 +61,7 @@ public:
         return log_->printer ? log_->printer() : nullptr;
     }
 
-private:
+  private:
     std::shared_ptr<Log> log_;
 };
 

@@ -13,16 +13,16 @@
 
 #include <array>
 
-#include "CellField.h"
-#include "ControlWnd.h"
 #include "ExpectedReportPage.h"
 #include "PdfReadBack.h"
-#include "PictureCanvas.h"
 #include "PrintRecorder.h"
 #include "PrivateCups.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
 #include "kelvara/report.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::testing::PdfReadBack;
 using kelvara::testing::PdfWord;
@@ -37,14 +37,14 @@ constexpr int kJobMilliseconds = 40000;
 class PrintThroughCupsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void cleanupTestCase();
     void cleanup();
 
     void printButtonPrintsOnePageThroughTheQueue();
 
-private:
+  private:
     PrivateCups cups_;
     QString notStarted_;
 };

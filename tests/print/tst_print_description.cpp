@@ -12,11 +12,11 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "DescriptionWnd.h"
 #include "PdfReadBack.h"
 #include "PrintRecorder.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
+#include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::testing::PdfReadBack;
 using kelvara::testing::PdfWord;
@@ -58,7 +58,7 @@ QStringList EntriesOf(const QList<QAction*>& actions) {
 class PrintDescriptionTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
 
@@ -68,7 +68,7 @@ private slots:
     void editedTextIsPrintedAndTheCommandIsNotHandled();
     void menuBarHasNoPrintItem();
 
-private:
+  private:
     QString PdfPath() const { return dir_->filePath(QStringLiteral("help.pdf")); }
     void RecordWithPdf(QPageSize::PageSizeId paper = QPageSize::A4);
 

@@ -11,16 +11,16 @@
 
 #include <array>
 
-#include "CellField.h"
-#include "ControlWnd.h"
-#include "DesignFont.h"
 #include "ExpectedReportPage.h"
 #include "PdfReadBack.h"
-#include "PictureCanvas.h"
 #include "PrintRecorder.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
 #include "kelvara/report.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DesignFont.h"
+#include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::testing::PdfReadBack;
 using kelvara::testing::PdfWord;
@@ -92,7 +92,7 @@ bool AllWhite(const QImage& image, const QRect& area) {
 class PrintReportTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
 
@@ -110,7 +110,7 @@ private slots:
     void emptyCellPrintsNothingAtItsPlace();
     void pastedTextSizedInPixelsKeepsItsSize();
 
-private:
+  private:
     // Fills the cells, then puts `report` in the results area.
     void Fill(const std::array<QString, 4>& cells, const QString& report);
     // Presses Print with the dialog handing over `printer` (none: cancel).

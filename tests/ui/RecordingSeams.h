@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "UserSeams.h"
+#include "kelvara/ui/UserSeams.h"
 
 namespace kelvara::testing {
 
@@ -20,7 +20,7 @@ struct SeamLog {
 };
 
 class RecordingMessageBox : public ui::MessageBoxSeam {
-public:
+  public:
     explicit RecordingMessageBox(std::shared_ptr<SeamLog> log) : log_(std::move(log)) {}
     void ShowMessage(QWidget*, const QString& sentence) override {
         log_->messages.append(sentence);
@@ -29,16 +29,16 @@ public:
         }
     }
 
-private:
+  private:
     std::shared_ptr<SeamLog> log_;
 };
 
 class CountingBeeper : public ui::BeepSeam {
-public:
+  public:
     explicit CountingBeeper(std::shared_ptr<SeamLog> log) : log_(std::move(log)) {}
     void Beep() override { ++log_->beeps; }
 
-private:
+  private:
     std::shared_ptr<SeamLog> log_;
 };
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "Menu.h"
+#include "kelvara/menu/Menu.h"
 
 namespace kelvara::testing {
 

@@ -8,12 +8,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "AboutWnd.h"
-#include "PictureCache.h"
-#include "PictureCanvas.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
 #include "kelvara/report.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/PictureCache.h"
+#include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::ui::AboutWnd;
 using kelvara::ui::PictureCanvas;
@@ -21,10 +21,10 @@ using kelvara::ui::PictureCanvas;
 class AboutWindowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     AboutWnd* window_ = nullptr;
 
-private slots:
+  private slots:
     void init() {
         window_ = kelvara::AboutWnd();
         QVERIFY(QTest::qWaitForWindowExposed(window_));

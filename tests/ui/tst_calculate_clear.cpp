@@ -5,8 +5,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,17 +16,17 @@
 
 #include <string>
 
-#include "AboutWnd.h"
-#include "CalculationStore.h"
-#include "CellField.h"
-#include "ControlWnd.h"
-#include "DesignFont.h"
-#include "GridHints.h"
 #include "RecordingSeams.h"
-#include "ReportAppender.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
 #include "kelvara/report.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/CalculationStore.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DesignFont.h"
+#include "kelvara/ui/GridHints.h"
+#include "kelvara/ui/ReportAppender.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::CalculationState;
 using kelvara::ui::CalculationStore;
@@ -68,7 +68,7 @@ const QString kCaution = QStringLiteral("Caution: a cell of 0 may invalidate res
 class CalculateClearTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     ControlWnd* window_ = nullptr;
     std::shared_ptr<kelvara::testing::SeamLog> log_;
 
@@ -76,8 +76,7 @@ private:
     QTextEdit* Results() const { return window_->ResultsFld(); }
     QString ResultsText() const { return TextWithReportLineEnds(Results()); }
     QList<CellField*> Cells() const {
-        return {window_->EditFlda(), window_->EditFldb(), window_->EditFldc(),
-                window_->EditFldd()};
+        return {window_->EditFlda(), window_->EditFldb(), window_->EditFldc(), window_->EditFldd()};
     }
     QList<QLabel*> Hints() const {
         return {window_->TPtext(), window_->FPtext(), window_->FNtext(), window_->TNtext()};
@@ -120,7 +119,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(window_));
     }
 
-private slots:
+  private slots:
     void init() {
         log_ = kelvara::testing::InstallRecorders();
         State() = CalculationState{};
@@ -336,7 +335,8 @@ private slots:
         QCOMPARE(ResultsText(), report + report);
         const QStringList lines = Results()->toPlainText().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 81);
-        QCOMPARE(lines[40], QStringLiteral("          ") + FromStd(kelvara::kNoticeLine) + kFirstLine);
+        QCOMPARE(lines[40],
+                 QStringLiteral("          ") + FromStd(kelvara::kNoticeLine) + kFirstLine);
         QVERIFY(log_->messages.isEmpty());
         // The second report keeps the area's size, as the first.
         const QTextDocument* document = Results()->document();

@@ -12,14 +12,14 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "AboutWnd.h"
-#include "CellField.h"
-#include "ControlWnd.h"
-#include "GridLine.h"
-#include "PictureCache.h"
-#include "PictureCanvas.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/GridLine.h"
+#include "kelvara/ui/PictureCache.h"
+#include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::ui::CellField;
 using kelvara::ui::ControlWnd;
@@ -36,8 +36,8 @@ struct Row {
     const char* face;  // "System", "Courier" or "" (no text)
     qreal size;
     bool bold;
-    QColor colour;        // invalid: the platform's
-    int alignment;        // horizontal alignment, or -1 for the platform's
+    QColor colour;  // invalid: the platform's
+    int alignment;  // horizontal alignment, or -1 for the platform's
     bool visible;
     const char* text;
 };
@@ -52,10 +52,46 @@ constexpr int kC = Qt::AlignHCenter;
 constexpr int kR = Qt::AlignRight;
 
 const Row kLayout[] = {
-    {"EditFlda", "kelvara::ui::CellField", {205, 122, 52, 18}, "Courier", 12, false, kCell, kC, true, ""},
-    {"EditFldb", "kelvara::ui::CellField", {283, 122, 52, 18}, "Courier", 12, false, kCell, kC, true, ""},
-    {"EditFldc", "kelvara::ui::CellField", {205, 156, 52, 18}, "Courier", 12, false, kCell, kC, true, ""},
-    {"EditFldd", "kelvara::ui::CellField", {283, 156, 52, 18}, "Courier", 12, false, kCell, kC, true, ""},
+    {"EditFlda",
+     "kelvara::ui::CellField",
+     {205, 122, 52, 18},
+     "Courier",
+     12,
+     false,
+     kCell,
+     kC,
+     true,
+     ""},
+    {"EditFldb",
+     "kelvara::ui::CellField",
+     {283, 122, 52, 18},
+     "Courier",
+     12,
+     false,
+     kCell,
+     kC,
+     true,
+     ""},
+    {"EditFldc",
+     "kelvara::ui::CellField",
+     {205, 156, 52, 18},
+     "Courier",
+     12,
+     false,
+     kCell,
+     kC,
+     true,
+     ""},
+    {"EditFldd",
+     "kelvara::ui::CellField",
+     {283, 156, 52, 18},
+     "Courier",
+     12,
+     false,
+     kCell,
+     kC,
+     true,
+     ""},
     {"Line1", "kelvara::ui::GridLine", {193, 114, 155, 2}, "", 0, false, kNone, -1, true, ""},
     {"Line2", "kelvara::ui::GridLine", {193, 182, 155, 2}, "", 0, false, kNone, -1, true, ""},
     {"Line4", "kelvara::ui::GridLine", {193, 114, 2, 69}, "", 0, false, kNone, -1, true, ""},
@@ -63,7 +99,16 @@ const Row kLayout[] = {
     {"Line5", "kelvara::ui::GridLine", {270, 114, 2, 69}, "", 0, false, kNone, -1, true, ""},
     {"Line6", "kelvara::ui::GridLine", {193, 148, 155, 2}, "", 0, false, kNone, -1, true, ""},
     {"ClearBtn", "QPushButton", {388, 598, 70, 22}, "System", 12, false, kNone, -1, true, "Clear"},
-    {"CalculateBtn", "QPushButton", {40, 598, 80, 22}, "System", 12, false, kNone, -1, true, "Calculate"},
+    {"CalculateBtn",
+     "QPushButton",
+     {40, 598, 80, 22},
+     "System",
+     12,
+     false,
+     kNone,
+     -1,
+     true,
+     "Calculate"},
     {"Line7", "kelvara::ui::GridLine", {193, 181, 154, 2}, "", 0, false, kNone, -1, true, ""},
     {"Line8", "kelvara::ui::GridLine", {346, 114, 2, 69}, "", 0, false, kNone, -1, true, ""},
     {"Line9", "kelvara::ui::GridLine", {192, 114, 2, 69}, "", 0, false, kNone, -1, true, ""},
@@ -82,14 +127,86 @@ const Row kLayout[] = {
     {"PresentTxt", "QLabel", {205, 96, 54, 19}, "System", 12, false, kBlack, kL, true, "Present"},
     {"AbsentTxt", "QLabel", {288, 95, 49, 20}, "System", 12, false, kBlack, kL, true, "Absent"},
     {"TestTxt", "QLabel", {78, 137, 34, 19}, "System", 14, true, kBlack, kL, true, "Test"},
-    {"PositiveTxt", "QLabel", {130, 122, 54, 20}, "System", 12, false, kBlack, kL, true, "Positive"},
-    {"NegativeTxt", "QLabel", {124, 155, 62, 20}, "System", 12, false, kBlack, kL, true, "Negative"},
-    {"Canvas2", "kelvara::ui::PictureCanvas", {445, 182, 19, 30}, "", 0, false, kNone, -1, true, ""},
-    {"TPtext", "QLabel", {198, 86, 100, 16}, "System", 11, false, kHint, kL, false, "True positive"},
-    {"TNtext", "QLabel", {274, 189, 100, 16}, "System", 11, false, kHint, kL, false, "True negative"},
-    {"FNtext", "QLabel", {192, 189, 100, 16}, "System", 11, false, kHint, kL, false, "False negative"},
-    {"FPtext", "QLabel", {274, 86, 100, 16}, "System", 11, false, kHint, kL, false, "False positive"},
-    {"cText", "QLabel", {66, 36, 350, 20}, "System", 9, false, QColor(0, 0, 255), kC, true, nullptr},
+    {"PositiveTxt",
+     "QLabel",
+     {130, 122, 54, 20},
+     "System",
+     12,
+     false,
+     kBlack,
+     kL,
+     true,
+     "Positive"},
+    {"NegativeTxt",
+     "QLabel",
+     {124, 155, 62, 20},
+     "System",
+     12,
+     false,
+     kBlack,
+     kL,
+     true,
+     "Negative"},
+    {"Canvas2",
+     "kelvara::ui::PictureCanvas",
+     {445, 182, 19, 30},
+     "",
+     0,
+     false,
+     kNone,
+     -1,
+     true,
+     ""},
+    {"TPtext",
+     "QLabel",
+     {198, 86, 100, 16},
+     "System",
+     11,
+     false,
+     kHint,
+     kL,
+     false,
+     "True positive"},
+    {"TNtext",
+     "QLabel",
+     {274, 189, 100, 16},
+     "System",
+     11,
+     false,
+     kHint,
+     kL,
+     false,
+     "True negative"},
+    {"FNtext",
+     "QLabel",
+     {192, 189, 100, 16},
+     "System",
+     11,
+     false,
+     kHint,
+     kL,
+     false,
+     "False negative"},
+    {"FPtext",
+     "QLabel",
+     {274, 86, 100, 16},
+     "System",
+     11,
+     false,
+     kHint,
+     kL,
+     false,
+     "False positive"},
+    {"cText",
+     "QLabel",
+     {66, 36, 350, 20},
+     "System",
+     9,
+     false,
+     QColor(0, 0, 255),
+     kC,
+     true,
+     nullptr},
 };
 
 QString ExpectedFamily(const QString& face) {
@@ -145,7 +262,7 @@ int HorizontalAlignmentOf(QWidget* widget) {
 class ControlWindowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     ControlWnd* window_ = nullptr;
 
     // The window as start-up leaves it: the About window exists (hidden here,
@@ -156,7 +273,7 @@ private:
         return kelvara::ControlWnd();
     }
 
-private slots:
+  private slots:
     void init() {
         window_ = OpenWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window_));
@@ -201,8 +318,8 @@ private slots:
         QFETCH(int, index);
         const Row& row = kLayout[index];
         QWidget* content = window_->centralWidget();
-        auto* widget = content->findChild<QWidget*>(QLatin1String(row.name),
-                                                    Qt::FindDirectChildrenOnly);
+        auto* widget =
+            content->findChild<QWidget*>(QLatin1String(row.name), Qt::FindDirectChildrenOnly);
         QVERIFY(widget);
 
         QCOMPARE(QString::fromLatin1(widget->metaObject()->className()),
@@ -245,9 +362,9 @@ private slots:
             QCOMPARE(label->textInteractionFlags(), Qt::NoTextInteraction);
             QVERIFY(!label->wordWrap());
             // The face in use draws every caption within its fixed width.
-            QVERIFY2(QFontMetricsF(label->font()).horizontalAdvance(label->text()) <=
-                         label->width(),
-                     row.name);
+            QVERIFY2(
+                QFontMetricsF(label->font()).horizontalAdvance(label->text()) <= label->width(),
+                row.name);
         }
         const bool takesFocus = qobject_cast<QLineEdit*>(widget) ||
                                 qobject_cast<QTextEdit*>(widget) ||
@@ -258,29 +375,49 @@ private slots:
     void accessors() {
         // Each accessor returns the control of its name.
         const QList<QPair<const char*, QWidget*>> controls = {
-            {"EditFlda", window_->EditFlda()},       {"EditFldb", window_->EditFldb()},
-            {"EditFldc", window_->EditFldc()},       {"EditFldd", window_->EditFldd()},
-            {"Line1", window_->Line1()},             {"Line2", window_->Line2()},
-            {"Line4", window_->Line4()},             {"Line3", window_->Line3()},
-            {"Line5", window_->Line5()},             {"Line6", window_->Line6()},
-            {"ClearBtn", window_->ClearBtn()},       {"CalculateBtn", window_->CalculateBtn()},
-            {"Line7", window_->Line7()},             {"Line8", window_->Line8()},
-            {"Line9", window_->Line9()},             {"Line10", window_->Line10()},
-            {"Line11", window_->Line11()},           {"Line12", window_->Line12()},
-            {"ResultsFld", window_->ResultsFld()},   {"Canvas1", window_->Canvas1()},
-            {"Row1", window_->Row1()},               {"Row2", window_->Row2()},
-            {"Column1", window_->Column1()},         {"Column2", window_->Column2()},
-            {"Total1", window_->Total1()},           {"PrintBtn", window_->PrintBtn()},
-            {"DisorderTxt", window_->DisorderTxt()}, {"PresentTxt", window_->PresentTxt()},
-            {"AbsentTxt", window_->AbsentTxt()},     {"TestTxt", window_->TestTxt()},
-            {"PositiveTxt", window_->PositiveTxt()}, {"NegativeTxt", window_->NegativeTxt()},
-            {"Canvas2", window_->Canvas2()},         {"TPtext", window_->TPtext()},
-            {"TNtext", window_->TNtext()},           {"FNtext", window_->FNtext()},
-            {"FPtext", window_->FPtext()},           {"cText", window_->cText()},
+            {"EditFlda", window_->EditFlda()},
+            {"EditFldb", window_->EditFldb()},
+            {"EditFldc", window_->EditFldc()},
+            {"EditFldd", window_->EditFldd()},
+            {"Line1", window_->Line1()},
+            {"Line2", window_->Line2()},
+            {"Line4", window_->Line4()},
+            {"Line3", window_->Line3()},
+            {"Line5", window_->Line5()},
+            {"Line6", window_->Line6()},
+            {"ClearBtn", window_->ClearBtn()},
+            {"CalculateBtn", window_->CalculateBtn()},
+            {"Line7", window_->Line7()},
+            {"Line8", window_->Line8()},
+            {"Line9", window_->Line9()},
+            {"Line10", window_->Line10()},
+            {"Line11", window_->Line11()},
+            {"Line12", window_->Line12()},
+            {"ResultsFld", window_->ResultsFld()},
+            {"Canvas1", window_->Canvas1()},
+            {"Row1", window_->Row1()},
+            {"Row2", window_->Row2()},
+            {"Column1", window_->Column1()},
+            {"Column2", window_->Column2()},
+            {"Total1", window_->Total1()},
+            {"PrintBtn", window_->PrintBtn()},
+            {"DisorderTxt", window_->DisorderTxt()},
+            {"PresentTxt", window_->PresentTxt()},
+            {"AbsentTxt", window_->AbsentTxt()},
+            {"TestTxt", window_->TestTxt()},
+            {"PositiveTxt", window_->PositiveTxt()},
+            {"NegativeTxt", window_->NegativeTxt()},
+            {"Canvas2", window_->Canvas2()},
+            {"TPtext", window_->TPtext()},
+            {"TNtext", window_->TNtext()},
+            {"FNtext", window_->FNtext()},
+            {"FPtext", window_->FPtext()},
+            {"cText", window_->cText()},
         };
         QCOMPARE(controls.size(), qsizetype(std::size(kLayout)));
-        QCOMPARE(window_->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
-                 qsizetype(std::size(kLayout)));
+        QCOMPARE(
+            window_->centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
+            qsizetype(std::size(kLayout)));
         QSet<QString> accessibleNames;
         for (const auto& [name, widget] : controls) {
             QVERIFY2(widget, name);
@@ -372,8 +509,8 @@ private slots:
     }
 
     void cellFieldSettings() {
-        for (CellField* field : {window_->EditFlda(), window_->EditFldb(), window_->EditFldc(),
-                                 window_->EditFldd()}) {
+        for (CellField* field :
+             {window_->EditFlda(), window_->EditFldb(), window_->EditFldc(), window_->EditFldd()}) {
             QCOMPARE(field->maxLength(), 6);
             QVERIFY(field->hasFrame());
             QVERIFY(!field->isReadOnly());
@@ -427,7 +564,7 @@ private slots:
                  hintAlone.pixel(local * hintAlone.devicePixelRatio()));
     }
 
-private:
+  private:
     void ShowInFrontAndWait() {
         kelvara::ShowInFront(window_);
         QVERIFY(QTest::qWaitForWindowActive(window_));

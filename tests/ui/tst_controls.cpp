@@ -8,13 +8,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "CellField.h"
-#include "DesignFont.h"
-#include "EdgeAnchors.h"
-#include "GridLine.h"
-#include "PictureCache.h"
-#include "PictureCanvas.h"
 #include "UiTest.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/DesignFont.h"
+#include "kelvara/ui/EdgeAnchors.h"
+#include "kelvara/ui/GridLine.h"
+#include "kelvara/ui/PictureCache.h"
+#include "kelvara/ui/PictureCanvas.h"
 
 using namespace kelvara::ui;
 
@@ -49,7 +49,7 @@ struct Stage {
 class ControlsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void cleanup() {
         KELVARA_VERIFY_NO_MODAL();
         kelvara::testing::DeleteAllWindows();
@@ -127,8 +127,8 @@ private slots:
         stage.backdrop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stage.backdrop));
         QSignalSpy pressed(canvas, &PictureCanvas::mousePressed);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 4), QPointF(13, 14),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 4), QPointF(13, 14), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(canvas, &press);
         QCOMPARE(pressed.size(), 1);
         QCOMPARE(pressed.first().first().toPoint(), QPoint(3, 4));
@@ -139,10 +139,9 @@ private slots:
         QTest::addColumn<QPoint>("from");
         QTest::addColumn<QPoint>("to");
         QTest::addColumn<QRect>("extent");
-        QTest::newRow("horizontal") << QPoint(193, 114) << QPoint(346, 114)
-                                    << QRect(193, 114, 155, 2);
-        QTest::newRow("vertical") << QPoint(270, 114) << QPoint(270, 181)
-                                  << QRect(270, 114, 2, 69);
+        QTest::newRow("horizontal")
+            << QPoint(193, 114) << QPoint(346, 114) << QRect(193, 114, 155, 2);
+        QTest::newRow("vertical") << QPoint(270, 114) << QPoint(270, 181) << QRect(270, 114, 2, 69);
         QTest::newRow("reversed") << QPoint(346, 114) << QPoint(193, 114)
                                   << QRect(193, 114, 155, 2);
         QTest::newRow("one point") << QPoint(5, 5) << QPoint(5, 5) << QRect(5, 5, 2, 2);

@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "AboutWnd.h"
-#include "DescriptionWnd.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::ui::DescriptionWnd;
 
@@ -61,7 +61,7 @@ qreal DesignSize(const QFont& font) {
 class DescriptionWindowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     DescriptionWnd* window_ = nullptr;
 
     // The height the window's menu bar takes above the content.
@@ -69,7 +69,7 @@ private:
         return window_->menuWidget() ? window_->menuWidget()->sizeHint().height() : 0;
     }
 
-private slots:
+  private slots:
     void init() {
         kelvara::AboutWnd()->Timer1()->stop();
         kelvara::AboutWnd()->hide();
@@ -108,8 +108,8 @@ private slots:
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("tabStop");
         QTest::addColumn<int>("stackIndex");
-        QTest::newRow("DescribeFld") << "DescribeFld" << QRect(-1, -1, 500, 641) << "Courier"
-                                     << 10.0 << true << true << 0;
+        QTest::newRow("DescribeFld")
+            << "DescribeFld" << QRect(-1, -1, 500, 641) << "Courier" << 10.0 << true << true << 0;
         QTest::newRow("DescribeFld2")
             << "DescribeFld2" << QRect(-1, -1, 500, 640)
             << QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() << 12.0 << false

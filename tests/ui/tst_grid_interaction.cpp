@@ -10,14 +10,14 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "AboutWnd.h"
-#include "CellField.h"
-#include "ControlWnd.h"
-#include "DescriptionWnd.h"
-#include "PictureCanvas.h"
 #include "RecordingSeams.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::ui::CellField;
 using kelvara::ui::ControlWnd;
@@ -35,8 +35,7 @@ using Presses = QList<Press>;
 Press Char(char c) {
     const QChar ch = QLatin1Char(c);
     Qt::Key key = Qt::Key(ch.toUpper().unicode());
-    const Qt::KeyboardModifiers modifiers =
-        ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+    const Qt::KeyboardModifiers modifiers = ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
     return {key, modifiers, QString(ch)};
 }
 // Keys and their texts as the X11 platform reports them.
@@ -65,14 +64,13 @@ Q_DECLARE_METATYPE(Presses)
 class GridInteractionTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     ControlWnd* window_ = nullptr;
     std::shared_ptr<kelvara::testing::SeamLog> log_;
 
     QWidget* Content() const { return window_->centralWidget(); }
     QList<CellField*> Cells() const {
-        return {window_->EditFlda(), window_->EditFldb(), window_->EditFldc(),
-                window_->EditFldd()};
+        return {window_->EditFlda(), window_->EditFldb(), window_->EditFldc(), window_->EditFldd()};
     }
     QList<QLabel*> Hints() const {
         return {window_->TPtext(), window_->FPtext(), window_->FNtext(), window_->TNtext()};
@@ -106,7 +104,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(window_));
     }
 
-private slots:
+  private slots:
     void init() {
         log_ = kelvara::testing::InstallRecorders();
         kelvara::AboutWnd()->Timer1()->stop();
@@ -178,10 +176,10 @@ private slots:
         QTest::newRow("plus") << Presses{{Qt::Key_Plus, Qt::ShiftModifier, "+"}} << "12" << 1;
         QTest::newRow("point") << Presses{{Qt::Key_Period, Qt::NoModifier, "."}} << "12" << 1;
         QTest::newRow("comma") << Presses{{Qt::Key_Comma, Qt::NoModifier, ","}} << "12" << 1;
-        QTest::newRow("e acute")
-            << Presses{{Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9")}} << "12" << 1;
-        QTest::newRow("keypad 5")
-            << Presses{{Qt::Key_5, Qt::KeypadModifier, "5"}} << "125" << 0;
+        QTest::newRow("e acute") << Presses{{Qt::Key_Eacute, Qt::NoModifier,
+                                             QStringLiteral("\u00e9")}}
+                                 << "12" << 1;
+        QTest::newRow("keypad 5") << Presses{{Qt::Key_5, Qt::KeypadModifier, "5"}} << "125" << 0;
         QTest::newRow("1, 2 and a") << Presses{Char('1'), Char('2'), Char('a')} << "1212" << 1;
         QTest::newRow("backspace") << Presses{kBackspace} << "1" << 0;
         QTest::newRow("delete at the start") << Presses{kHome, kDelete} << "2" << 0;
@@ -196,11 +194,13 @@ private slots:
         QTest::newRow("ctrl+a as the test keyboard sends it, then 5")
             << Presses{kSelectAllPlainText, Char('5')} << "5" << 0;
         QTest::newRow("ctrl+a, letter") << Presses{kSelectAll, Char('x')} << "12" << 1;
-        QTest::newRow("every refused key")
-            << Presses{Char('a'), {Qt::Key_Space, Qt::NoModifier, " "},
-                       {Qt::Key_Minus, Qt::NoModifier, "-"}, {Qt::Key_Plus, Qt::ShiftModifier, "+"},
-                       {Qt::Key_Period, Qt::NoModifier, "."}, {Qt::Key_Comma, Qt::NoModifier, ","}}
-            << "12" << 6;
+        QTest::newRow("every refused key") << Presses{Char('a'),
+                                                      {Qt::Key_Space, Qt::NoModifier, " "},
+                                                      {Qt::Key_Minus, Qt::NoModifier, "-"},
+                                                      {Qt::Key_Plus, Qt::ShiftModifier, "+"},
+                                                      {Qt::Key_Period, Qt::NoModifier, "."},
+                                                      {Qt::Key_Comma, Qt::NoModifier, ","}}
+                                           << "12" << 6;
     }
 
     void keyFilter() {
@@ -259,18 +259,22 @@ private slots:
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QString>("text");
         const Press paste{Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16")};
-        QTest::newRow("eight digits into an empty cell")
-            << "" << Presses{paste} << "12345678" << "123456";
-        QTest::newRow("into a cell holding 12") << "12" << Presses{paste} << "3456789" << "123456";
-        QTest::newRow("over the whole text")
-            << "999999" << Presses{kSelectAll, paste} << "1234567" << "123456";
-        QTest::newRow("into a full cell") << "123456" << Presses{paste} << "7" << "123456";
+        QTest::newRow("eight digits into an empty cell") << "" << Presses{paste} << "12345678"
+                                                         << "123456";
+        QTest::newRow("into a cell holding 12") << "12" << Presses{paste} << "3456789"
+                                                << "123456";
+        QTest::newRow("over the whole text") << "999999" << Presses{kSelectAll, paste} << "1234567"
+                                             << "123456";
+        QTest::newRow("into a full cell") << "123456" << Presses{paste} << "7"
+                                          << "123456";
         // Pasted text passes no key filter: the command reads it as it is.
-        QTest::newRow("a fraction") << "" << Presses{paste} << "7.9" << "7.9";
-        QTest::newRow("a negative number, cut") << "" << Presses{paste} << "-12345.5" << "-12345";
+        QTest::newRow("a fraction") << "" << Presses{paste} << "7.9"
+                                    << "7.9";
+        QTest::newRow("a negative number, cut") << "" << Presses{paste} << "-12345.5"
+                                                << "-12345";
         QTest::newRow("the test keyboard's ctrl+v")
-            << "" << Presses{{Qt::Key_V, Qt::ControlModifier, QStringLiteral("v")}}
-            << "1234567" << "123456";
+            << "" << Presses{{Qt::Key_V, Qt::ControlModifier, QStringLiteral("v")}} << "1234567"
+            << "123456";
     }
 
     void sixCharactersPasted() {
@@ -353,9 +357,9 @@ private slots:
         field->setText(QStringLiteral("123456"));
         window_->ResultsFld()->setPlainText(QStringLiteral("report"));
         field->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(field, 'x');           // refused
-        QTest::keyClick(field, '7');           // no room
-        Send(field, kLeft);                    // moves the cursor only
+        QTest::keyClick(field, 'x');  // refused
+        QTest::keyClick(field, '7');  // no room
+        Send(field, kLeft);           // moves the cursor only
         QCOMPARE(field->text(), QStringLiteral("123456"));
         QCOMPARE(window_->ResultsFld()->toPlainText(), QStringLiteral("report"));
         QCOMPARE(log_->beeps, 1);

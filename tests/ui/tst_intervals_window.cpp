@@ -19,17 +19,17 @@
 #include <string_view>
 #include <vector>
 
-#include "AboutWnd.h"
-#include "CalculationStore.h"
-#include "CellField.h"
-#include "ControlWnd.h"
-#include "IntervalTableModel.h"
-#include "IntervalsWnd.h"
 #include "RecordingSeams.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
 #include "kelvara/contingency_table.h"
 #include "kelvara/intervals.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/CalculationStore.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/IntervalTableModel.h"
+#include "kelvara/ui/IntervalsWnd.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::IntervalRow;
 using kelvara::ui::CalculationStore;
@@ -90,7 +90,7 @@ void WilsonClosedForm(double x, double n, double* lower, double* upper) {
 class IntervalsWindowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     ControlWnd* window_ = nullptr;
     std::shared_ptr<kelvara::testing::SeamLog> log_;
 
@@ -171,7 +171,7 @@ private:
         }
     }
 
-private slots:
+  private slots:
     void init() {
         log_ = kelvara::testing::InstallRecorders();
         kelvara::AboutWnd()->Timer1()->stop();

@@ -18,16 +18,16 @@
 
 #include <functional>
 
-#include "AboutWnd.h"
-#include "CellField.h"
-#include "ControlWnd.h"
-#include "DescriptionWnd.h"
 #include "HandleAboutMenu.h"
-#include "Menu.h"
-#include "MenuItem.h"
-#include "MenuItems.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
+#include "kelvara/menu/Menu.h"
+#include "kelvara/menu/MenuItem.h"
+#include "kelvara/menu/MenuItems.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using namespace kelvara;
 
@@ -146,7 +146,7 @@ void Scramble() {
 class MenuTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     // The About window as start-up leaves it once it has stepped aside.
     static void QuietAboutWindow() {
         AboutWnd()->Timer1()->stop();
@@ -189,7 +189,7 @@ private:
         return DescriptionWnd();
     }
 
-private slots:
+  private slots:
     void init() { QuietAboutWindow(); }
 
     void cleanup() {

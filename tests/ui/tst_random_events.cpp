@@ -26,20 +26,20 @@
 #include <random>
 #include <string>
 
-#include "AboutWnd.h"
-#include "CalculationStore.h"
-#include "CellField.h"
-#include "ControlWnd.h"
-#include "DescriptionWnd.h"
-#include "Menu.h"
-#include "MenuItem.h"
-#include "PictureCanvas.h"
 #include "UiTest.h"
-#include "UserSeams.h"
-#include "WindowAccessors.h"
 #include "kelvara/contingency_table.h"
+#include "kelvara/menu/Menu.h"
+#include "kelvara/menu/MenuItem.h"
 #include "kelvara/number_format.h"
 #include "kelvara/report.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/CalculationStore.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/UserSeams.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::ui::CellField;
 using kelvara::ui::ControlWnd;
@@ -55,9 +55,9 @@ QString FromStd(std::string_view text) {
 
 // The sentences the Control window may show.
 QStringList FixedSentences() {
-    return {FromStd(kelvara::kMsgNoData),    FromStd(kelvara::kMsgRow1Zero),
-            FromStd(kelvara::kMsgRow2Zero),  FromStd(kelvara::kMsgCol1Zero),
-            FromStd(kelvara::kMsgCol2Zero),  FromStd(kelvara::kMsgZeroCell),
+    return {FromStd(kelvara::kMsgNoData),       FromStd(kelvara::kMsgRow1Zero),
+            FromStd(kelvara::kMsgRow2Zero),     FromStd(kelvara::kMsgCol1Zero),
+            FromStd(kelvara::kMsgCol2Zero),     FromStd(kelvara::kMsgZeroCell),
             QStringLiteral("Nothing to print.")};
 }
 
@@ -69,40 +69,42 @@ struct Encounters {
 };
 
 class MessageRecorder : public kelvara::ui::MessageBoxSeam {
-public:
+  public:
     explicit MessageRecorder(std::shared_ptr<Encounters> log) : log_(std::move(log)) {}
-    void ShowMessage(QWidget*, const QString& sentence) override { log_->messages.append(sentence); }
+    void ShowMessage(QWidget*, const QString& sentence) override {
+        log_->messages.append(sentence);
+    }
 
-private:
+  private:
     std::shared_ptr<Encounters> log_;
 };
 
 class BeepRecorder : public kelvara::ui::BeepSeam {
-public:
+  public:
     explicit BeepRecorder(std::shared_ptr<Encounters> log) : log_(std::move(log)) {}
     void Beep() override { ++log_->beeps; }
 
-private:
+  private:
     std::shared_ptr<Encounters> log_;
 };
 
 // The printer dialog, always cancelled.
 class CancelledPrintDialog : public kelvara::ui::PrintDialogSeam {
-public:
+  public:
     explicit CancelledPrintDialog(std::shared_ptr<Encounters> log) : log_(std::move(log)) {}
     std::unique_ptr<QPrinter> AskForPrinter() override {
         ++log_->printDialogs;
         return nullptr;
     }
 
-private:
+  private:
     std::shared_ptr<Encounters> log_;
 };
 
 // A small, fully specified generator, so that a seed gives the same events
 // with any standard library.
 class Dice {
-public:
+  public:
     explicit Dice(std::uint64_t seed) : engine_(seed) {}
     // 0 to n - 1.
     std::uint32_t Below(std::uint32_t n) { return std::uint32_t(engine_() % n); }
@@ -112,7 +114,7 @@ public:
         return options[Below(N)];
     }
 
-private:
+  private:
     std::mt19937_64 engine_;
 };
 
@@ -160,16 +162,26 @@ bool IsQuitShortcut(const KeyPress& press) {
 QString RandomCharacter(Dice& dice) {
     char32_t code = 0;
     switch (dice.Below(6)) {
-        case 0: code = dice.Percent(90) ? dice.Below(32) : 127; break;
-        case 1: code = U'0' + dice.Below(10); break;
-        case 2: code = 32 + dice.Below(95); break;
-        case 3: code = 128 + dice.Below(128); break;
+        case 0:
+            code = dice.Percent(90) ? dice.Below(32) : 127;
+            break;
+        case 1:
+            code = U'0' + dice.Below(10);
+            break;
+        case 2:
+            code = 32 + dice.Below(95);
+            break;
+        case 3:
+            code = 128 + dice.Below(128);
+            break;
         case 4:
             do {
                 code = 256 + dice.Below(0x10000 - 256);
             } while (code >= 0xD800 && code <= 0xDFFF);
             break;
-        default: code = 0x10000 + dice.Below(0x100000); break;
+        default:
+            code = 0x10000 + dice.Below(0x100000);
+            break;
     }
     return QString::fromUcs4(&code, 1);
 }
@@ -182,11 +194,21 @@ KeyPress RandomKeyPress(Dice& dice) {
         press.text = RandomCharacter(dice);
         const char32_t code = press.text.toUcs4().value(0);
         switch (code) {
-            case 8: press.key = Qt::Key_Backspace; break;
-            case 9: press.key = Qt::Key_Tab; break;
-            case 13: press.key = Qt::Key_Return; break;
-            case 27: press.key = Qt::Key_Escape; break;
-            case 127: press.key = Qt::Key_Delete; break;
+            case 8:
+                press.key = Qt::Key_Backspace;
+                break;
+            case 9:
+                press.key = Qt::Key_Tab;
+                break;
+            case 13:
+                press.key = Qt::Key_Return;
+                break;
+            case 27:
+                press.key = Qt::Key_Escape;
+                break;
+            case 127:
+                press.key = Qt::Key_Delete;
+                break;
             default:
                 if (code > 0 && code <= 26 && dice.Percent(50)) {
                     // Ctrl+letter, as X11 reports it.
@@ -205,26 +227,42 @@ KeyPress RandomKeyPress(Dice& dice) {
     } else if (kind < 80) {
         // A key that moves, deletes, leaves or confirms.
         static const Qt::Key keys[] = {
-            Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Up,      Qt::Key_Down,
-            Qt::Key_Home,   Qt::Key_End,      Qt::Key_PageUp,  Qt::Key_PageDown,
-            Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Tab,    Qt::Key_Backtab,
-            Qt::Key_Return, Qt::Key_Enter,    Qt::Key_Escape,  Qt::Key_Space,
-            Qt::Key_Insert, Qt::Key_F1,       Qt::Key_F10,     Qt::Key_Menu,
-            Qt::Key_Alt,    Qt::Key_Control,  Qt::Key_Shift,   Qt::Key_Meta};
+            Qt::Key_Left,  Qt::Key_Right,   Qt::Key_Up,       Qt::Key_Down,      Qt::Key_Home,
+            Qt::Key_End,   Qt::Key_PageUp,  Qt::Key_PageDown, Qt::Key_Backspace, Qt::Key_Delete,
+            Qt::Key_Tab,   Qt::Key_Backtab, Qt::Key_Return,   Qt::Key_Enter,     Qt::Key_Escape,
+            Qt::Key_Space, Qt::Key_Insert,  Qt::Key_F1,       Qt::Key_F10,       Qt::Key_Menu,
+            Qt::Key_Alt,   Qt::Key_Control, Qt::Key_Shift,    Qt::Key_Meta};
         press.key = dice.Pick(keys);
         switch (press.key) {
-            case Qt::Key_Backspace: press.text = QStringLiteral("\x08"); break;
-            case Qt::Key_Delete: press.text = QStringLiteral("\x7f"); break;
-            case Qt::Key_Tab: press.text = QStringLiteral("\t"); break;
+            case Qt::Key_Backspace:
+                press.text = QStringLiteral("\x08");
+                break;
+            case Qt::Key_Delete:
+                press.text = QStringLiteral("\x7f");
+                break;
+            case Qt::Key_Tab:
+                press.text = QStringLiteral("\t");
+                break;
             case Qt::Key_Return:
-            case Qt::Key_Enter: press.text = QStringLiteral("\r"); break;
-            case Qt::Key_Escape: press.text = QStringLiteral("\x1b"); break;
-            case Qt::Key_Space: press.text = QStringLiteral(" "); break;
-            default: break;
+            case Qt::Key_Enter:
+                press.text = QStringLiteral("\r");
+                break;
+            case Qt::Key_Escape:
+                press.text = QStringLiteral("\x1b");
+                break;
+            case Qt::Key_Space:
+                press.text = QStringLiteral(" ");
+                break;
+            default:
+                break;
         }
-        static const Qt::KeyboardModifiers modifiers[] = {
-            Qt::NoModifier,      Qt::NoModifier, Qt::NoModifier, Qt::ShiftModifier,
-            Qt::ControlModifier, Qt::AltModifier, Qt::ControlModifier | Qt::ShiftModifier};
+        static const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier,
+                                                          Qt::NoModifier,
+                                                          Qt::NoModifier,
+                                                          Qt::ShiftModifier,
+                                                          Qt::ControlModifier,
+                                                          Qt::AltModifier,
+                                                          Qt::ControlModifier | Qt::ShiftModifier};
         press.modifiers = dice.Pick(modifiers);
     } else {
         // A shortcut: Ctrl with a letter (select all, copy, cut, paste, undo
@@ -268,10 +306,25 @@ QString RandomPasteText(Dice& dice) {
             return text;
         }
         case 3: {
-            static const char* const texts[] = {
-                "",     "0",     "999999", "-3",     "7.9",          "1e308", "1e-320",
-                "nan",  "inf",   "0x1p3",  " 12 ",   "12\n34",       "\t5",   "1\r\n",
-                "1 000", "00000007", "\xef\xbc\x91\xef\xbc\x92", "\xd9\xa3", "9223372036854775808"};
+            static const char* const texts[] = {"",
+                                                "0",
+                                                "999999",
+                                                "-3",
+                                                "7.9",
+                                                "1e308",
+                                                "1e-320",
+                                                "nan",
+                                                "inf",
+                                                "0x1p3",
+                                                " 12 ",
+                                                "12\n34",
+                                                "\t5",
+                                                "1\r\n",
+                                                "1 000",
+                                                "00000007",
+                                                "\xef\xbc\x91\xef\xbc\x92",
+                                                "\xd9\xa3",
+                                                "9223372036854775808"};
             return QString::fromUtf8(dice.Pick(texts));
         }
         default: {
@@ -289,7 +342,7 @@ QString RandomPasteText(Dice& dice) {
 class RandomEventsTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QPointer<ControlWnd> window_;
     std::shared_ptr<Encounters> log_;
     QStringList faults_;  // what went wrong during the current step
@@ -306,8 +359,7 @@ private:
     bool resultsEmptyAtPress_ = false;
 
     QList<CellField*> Cells() const {
-        return {window_->EditFlda(), window_->EditFldb(), window_->EditFldc(),
-                window_->EditFldd()};
+        return {window_->EditFlda(), window_->EditFldb(), window_->EditFldc(), window_->EditFldd()};
     }
     QList<QLabel*> Totals() const {
         return {window_->Row1(), window_->Row2(), window_->Column1(), window_->Column2(),
@@ -454,8 +506,8 @@ private:
         }
         for (QLabel* total : Totals()) {
             if (!total->text().isEmpty()) {
-                Fault(QStringLiteral("Clear left ") + total->objectName() +
-                      QStringLiteral(" \"") + total->text() + QLatin1Char('"'));
+                Fault(QStringLiteral("Clear left ") + total->objectName() + QStringLiteral(" \"") +
+                      total->text() + QLatin1Char('"'));
             }
         }
         if (!Results().isEmpty()) {
@@ -526,8 +578,8 @@ private:
         const QString text = RandomPasteText(dice);
         QGuiApplication::clipboard()->setText(text);
         const std::uint32_t how = dice.Below(10);
-        QWidget* target = how == 9 ? static_cast<QWidget*>(window_->ResultsFld())
-                                   : Cells()[int(dice.Below(4))];
+        QWidget* target =
+            how == 9 ? static_cast<QWidget*>(window_->ResultsFld()) : Cells()[int(dice.Below(4))];
         step_ = QStringLiteral("paste \"") + Describe(text) + QStringLiteral("\" into ") +
                 target->objectName();
         if (how == 9 && text.size() > 200) {
@@ -597,10 +649,10 @@ private:
     QPoint RandomPoint(Dice& dice) {
         if (dice.Percent(60)) {
             QWidget* const controls[] = {
-                window_->EditFlda(),     window_->EditFldb(), window_->EditFldc(),
-                window_->EditFldd(),     window_->ResultsFld(), window_->CalculateBtn(),
-                window_->ClearBtn(),     window_->PrintBtn(),  window_->Canvas2(),
-                window_->Canvas1(),      window_->menuBar()};
+                window_->EditFlda(), window_->EditFldb(),   window_->EditFldc(),
+                window_->EditFldd(), window_->ResultsFld(), window_->CalculateBtn(),
+                window_->ClearBtn(), window_->PrintBtn(),   window_->Canvas2(),
+                window_->Canvas1(),  window_->menuBar()};
             QWidget* control = dice.Pick(controls);
             const QRect area = control->rect();
             const QPoint inside(int(dice.Below(std::uint32_t(std::max(1, area.width())))),
@@ -613,13 +665,12 @@ private:
 
     void Click(Dice& dice) {
         const QPoint at = RandomPoint(dice);
-        static const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::LeftButton, Qt::LeftButton,
-                                                  Qt::LeftButton, Qt::RightButton,
-                                                  Qt::MiddleButton};
+        static const Qt::MouseButton buttons[] = {Qt::LeftButton,  Qt::LeftButton,
+                                                  Qt::LeftButton,  Qt::LeftButton,
+                                                  Qt::RightButton, Qt::MiddleButton};
         const Qt::MouseButton button = dice.Pick(buttons);
         static const Qt::KeyboardModifiers modifiers[] = {
-            Qt::NoModifier, Qt::NoModifier, Qt::NoModifier, Qt::ShiftModifier,
-            Qt::ControlModifier};
+            Qt::NoModifier, Qt::NoModifier, Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
         const Qt::KeyboardModifiers modifier = dice.Pick(modifiers);
         const bool twice = dice.Percent(10);
         step_ = QStringLiteral("%1click of button %2 mods 0x%3 at (%4, %5)")
@@ -768,7 +819,7 @@ private:
         }
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         log_ = std::make_shared<Encounters>();
         kelvara::ui::UserSeams& seams = kelvara::ui::UserSeams::OfApplication();
@@ -837,12 +888,12 @@ private slots:
         QVERIFY(cellChanges_ > count / 20);
         QVERIFY(log_->printDialogs > 0);
         QVERIFY(log_->messages.contains(QStringLiteral("Nothing to print.")));
-        qInfo("seed %llu: %d events in %lld ms; %d calculations, %d cell changes, %lld messages,"
-              " %d beeps, %d print dialogs, %d popups, %d quits chosen",
-              static_cast<unsigned long long>(seed), count,
-              static_cast<long long>(clock.elapsed()), calculations_, cellChanges_,
-              static_cast<long long>(log_->messages.size()), log_->beeps, log_->printDialogs,
-              popups_, quitsChosen_);
+        qInfo(
+            "seed %llu: %d events in %lld ms; %d calculations, %d cell changes, %lld messages,"
+            " %d beeps, %d print dialogs, %d popups, %d quits chosen",
+            static_cast<unsigned long long>(seed), count, static_cast<long long>(clock.elapsed()),
+            calculations_, cellChanges_, static_cast<long long>(log_->messages.size()), log_->beeps,
+            log_->printDialogs, popups_, quitsChosen_);
     }
 
     // The same seed gives the same events and the same outcome.
@@ -853,8 +904,8 @@ private slots:
                 texts.append(cell->text());
             }
             return QStringList{texts.join(QLatin1Char('|')), Results(),
-                               log_->messages.join(QLatin1Char('|')),
-                               QString::number(log_->beeps), QString::number(calculations_)};
+                               log_->messages.join(QLatin1Char('|')), QString::number(log_->beeps),
+                               QString::number(calculations_)};
         };
         RunEvents(kFixedSeed + 1, 300);
         const QStringList first = outcome();

@@ -7,15 +7,15 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "AboutWnd.h"
-#include "ControlWnd.h"
-#include "DescriptionWnd.h"
 #include "HandleAboutMenu.h"
-#include "PictureCanvas.h"
 #include "Startup.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
 #include "kelvara/report.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using namespace kelvara;
 
@@ -38,10 +38,10 @@ ui::AboutWnd* ExistingAboutWindow() {
 class StartupTest : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit StartupTest(Startup& startup) : startup_(startup) {}
 
-private:
+  private:
     Startup& startup_;
 
     // Late start-up, from a state with no window at all.
@@ -52,7 +52,7 @@ private:
         return about && QTest::qWaitForWindowExposed(about) ? about : nullptr;
     }
 
-private slots:
+  private slots:
     void cleanup() {
         KELVARA_VERIFY_NO_MODAL();
         testing::DeleteAllWindows();
@@ -64,8 +64,7 @@ private slots:
         QCOMPARE(static_cast<QCoreApplication*>(app), QCoreApplication::instance());
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("3.0"));
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Kelvara"));
-        const QString notice =
-            QString::fromUtf8(kNoticeLine.data(), qsizetype(kNoticeLine.size()));
+        const QString notice = QString::fromUtf8(kNoticeLine.data(), qsizetype(kNoticeLine.size()));
         QCOMPARE(app->property("longVersion").toString(), notice);
         QCOMPARE(app->property("packageInfo").toString(), QStringLiteral("Kelvara"));
         QCOMPARE(app->property("stage").toString(), QStringLiteral("Final"));

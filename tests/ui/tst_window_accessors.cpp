@@ -7,11 +7,11 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "AboutWnd.h"
-#include "ControlWnd.h"
-#include "DescriptionWnd.h"
 #include "UiTest.h"
-#include "WindowAccessors.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 using namespace kelvara;
 
@@ -37,7 +37,7 @@ void MakeQuietAboutWindow() {
 class WindowAccessorsTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { MakeQuietAboutWindow(); }
 
     void cleanup() {

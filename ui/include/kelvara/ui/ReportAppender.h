@@ -36,7 +36,7 @@ class ResultsReport;
 namespace kelvara::ui {
 
 class ReportAppender {
-public:
+  public:
     explicit ReportAppender(QTextEdit* area);
     ~ReportAppender();
 
@@ -54,7 +54,7 @@ public:
     // the last entry, scrolled into view. The destructor finishes too.
     void Finish();
 
-private:
+  private:
     QTextEdit* area_;
     QTextCursor cursor_;
     bool finished_ = false;

@@ -1,4 +1,4 @@
-#include "MenuItem.h"
+#include "kelvara/menu/MenuItem.h"
 
 #include <QAction>
 #include <QKeySequence>

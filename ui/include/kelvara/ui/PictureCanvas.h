@@ -11,26 +11,26 @@ namespace kelvara::ui {
 class PictureCanvas : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit PictureCanvas(QWidget* parent = nullptr);
 
     void SetBackdrop(const QPixmap& picture);
     const QPixmap& Backdrop() const { return backdrop_; }
 
-signals:
+  signals:
     void mouseEntered();
     void mouseExited();
     // A button was pressed at `position` (canvas coordinates). The press is
     // not taken: it goes on to the window under the canvas.
     void mousePressed(QPoint position);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     QPixmap backdrop_;
 };
 

@@ -15,7 +15,7 @@ namespace kelvara::ui {
 class IntervalTableModel : public QAbstractTableModel {
     Q_OBJECT
 
-public:
+  public:
     enum Column { Statistic, Estimate, Lower, Upper, Method, Note, ColumnCount };
 
     explicit IntervalTableModel(QObject* parent = nullptr);
@@ -40,7 +40,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-private:
+  private:
     std::vector<IntervalRow> rows_;
 };
 

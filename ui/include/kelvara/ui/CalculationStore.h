@@ -20,7 +20,7 @@ namespace kelvara::ui {
 class CalculationStore : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // The store of the running application, made on first use.
     static CalculationStore& OfApplication();
 
@@ -36,10 +36,10 @@ public:
     // table, and every call that drops one that was there.
     void SetReportedTable(const std::optional<ContingencyTable>& table);
 
-signals:
+  signals:
     void reportedTableChanged();
 
-private:
+  private:
     CalculationState state_;
     std::optional<ContingencyTable> reportedTable_;
 };

@@ -1,4 +1,4 @@
-#include "Menu.h"
+#include "kelvara/menu/Menu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,8 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "MenuItem.h"
 #include "StandardEdit.h"
+#include "kelvara/menu/MenuItem.h"
 
 namespace kelvara {
 

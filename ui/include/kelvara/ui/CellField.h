@@ -15,7 +15,7 @@ namespace kelvara::ui {
 class CellField : public QLineEdit {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kMaxCharacters = 6;
 
     // Sees each key pressed in the field as the text it types (empty for keys
@@ -38,18 +38,18 @@ public:
 
     void SetKeyDownFilter(KeyDownFilter filter);
 
-signals:
+  signals:
     void mouseEntered();
     void mouseExited();
     void focusLost();
 
-protected:
+  protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     KeyDownFilter keyDownFilter_;
 };
 

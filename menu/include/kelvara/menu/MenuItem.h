@@ -1,7 +1,7 @@
 // One entry of the shared menu bar: a top-level menu or an item of one. Its
-// fields (name, automatic enabling, caption, visibility, shortcut) are set once while the bar is built; afterwards
-// only its enabling changes. The item shows in the windows' menu bars through
-// its QAction (for a top-level menu, the action of its QMenu).
+// fields (name, automatic enabling, caption, visibility, shortcut) are set once while the bar is
+// built; afterwards only its enabling changes. The item shows in the windows' menu bars through its
+// QAction (for a top-level menu, the action of its QMenu).
 #pragma once
 
 #include <QMenu>
@@ -24,7 +24,7 @@ enum class MenuItemKind {
 };
 
 class MenuItem {
-public:
+  public:
     MenuItem(const MenuItem&) = delete;
     MenuItem& operator=(const MenuItem&) = delete;
     ~MenuItem();
@@ -60,7 +60,7 @@ public:
     // null for an item.
     QMenu* Submenu() const;
 
-private:
+  private:
     friend class Menu;
     MenuItem(MenuItemKind kind, MenuItem* parent);
 

@@ -13,7 +13,7 @@ namespace kelvara::ui {
 class GridLine : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kThickness = 2;
 
     GridLine(QPoint from, QPoint to, const QColor& colour, QWidget* parent = nullptr);
@@ -25,10 +25,10 @@ public:
     // The pixels the line covers, in its parent's coordinates.
     static QRect Extent(QPoint from, QPoint to);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QPoint from_;
     QPoint to_;
     QColor colour_;

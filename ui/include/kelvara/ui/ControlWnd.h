@@ -23,7 +23,7 @@ class PictureCanvas;
 class ControlWnd : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // The name by which the single-instance accessor finds the window.
     static constexpr char kWindowName[] = "ControlWnd.ControlWnd";
     static constexpr int kContentWidth = 500;
@@ -109,11 +109,11 @@ public:
     QAction* IntervalsAction() const { return intervalsAction_; }
     bool _ConfidenceIntervals_Action();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void Layout();
     void ShowApplicationMenuBar();
     void CreateControls();

@@ -21,7 +21,7 @@ class EdgeAnchors;
 class DescriptionWnd : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     static constexpr char kWindowName[] = "DescriptionWnd.DescriptionWnd";
     static constexpr int kContentWidth = 500;
     static constexpr int kContentHeight = 640;
@@ -76,10 +76,10 @@ public:
     bool _ControlMenuItem_Action();
     bool _AboutMenuItem_Action();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void ShowMenuBar();
     MenuItem* MenuBarItem(const char* name) const;
     void Layout();

@@ -12,7 +12,7 @@ class QPagedPaintDevice;
 namespace kelvara::ui {
 
 class PointPage {
-public:
+  public:
     static constexpr qreal kPointsPerInch = 72.0;
 
     // Starts the print job on `device`. The job is finished, and the page
@@ -32,7 +32,7 @@ public:
     // The paper's size in points.
     QSizeF PaperSize() const { return paperSize_; }
 
-private:
+  private:
     QPainter painter_;
     QSizeF paperSize_;
 };

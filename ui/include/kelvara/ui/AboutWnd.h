@@ -16,7 +16,7 @@ class PictureCanvas;
 class AboutWnd : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     static constexpr char kWindowName[] = "AboutWnd.AboutWnd";
     static constexpr int kWidth = 427;
     static constexpr int kHeight = 361;
@@ -36,12 +36,12 @@ public:
     bool Event_KeyDown(const QString& key);
     bool Event_MouseDown(qint64 x, qint64 y);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void Layout();
     void CreateControls();
     // Hides this window and brings the Control window to the front.

@@ -17,7 +17,7 @@ class CellField;
 class GridHints : public QObject {
     Q_OBJECT
 
-public:
+  public:
     struct Pair {
         CellField* field;
         QLabel* hint;
@@ -35,7 +35,7 @@ public:
     // Hides the four hints in the given order of their labels.
     static void HideAll(const std::array<QLabel*, 4>& hints);
 
-private:
+  private:
     QLabel* HintOf(const CellField* field) const;
 
     std::array<Pair, 4> pairs_;

@@ -13,7 +13,7 @@ namespace kelvara::ui {
 class PictureCache : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Where the pictures are looked up: ":/pictures/<file name>".
     static QString ResourcePath(const QString& fileName);
 
@@ -29,7 +29,7 @@ public:
     // How many times the resources were read, for the tests of the cache.
     int Reads() const { return reads_; }
 
-private:
+  private:
     QHash<QString, QPixmap> pictures_;
     int reads_ = 0;
 };

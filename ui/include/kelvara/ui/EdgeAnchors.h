@@ -16,7 +16,7 @@ namespace kelvara::ui {
 class EdgeAnchors : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // Watches `container`, whose design size is `designSize`: the size the
     // controls' geometries were given for.
     EdgeAnchors(QWidget* container, QSize designSize);
@@ -27,10 +27,10 @@ public:
     // Lays the anchored controls out for the container's current size.
     void Apply();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Anchored {
         QPointer<QWidget> widget;
         QMargins margins;  // distances to the container's edges

@@ -39,7 +39,7 @@ enum class MenuItemKind;
 class Menu : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // A menu handler: no arguments; true when it handled the command.
     using Handler = std::function<bool()>;
     // An EnableMenuItems handler.
@@ -111,10 +111,10 @@ public:
     // item.
     void Choose(MenuItem* item);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct Owner {
         QPointer<QObject> object;
         EnableMenuItemsHandler enableMenuItems;

@@ -14,7 +14,7 @@ class QWidget;
 namespace kelvara::ui {
 
 class MessageBoxSeam {
-public:
+  public:
     virtual ~MessageBoxSeam() = default;
     // Shows one sentence in a modal message box and returns once the user
     // has dismissed it.
@@ -22,13 +22,13 @@ public:
 };
 
 class BeepSeam {
-public:
+  public:
     virtual ~BeepSeam() = default;
     virtual void Beep() = 0;
 };
 
 class PrintDialogSeam {
-public:
+  public:
     virtual ~PrintDialogSeam() = default;
     // Shows the printer dialog (no stored page set-up, no owner window) and
     // returns the printer to draw one page on, or nothing when the user
@@ -42,7 +42,7 @@ public:
 class UserSeams : public QObject {
     Q_OBJECT
 
-public:
+  public:
     // The seams of the running application, made on first use.
     static UserSeams& OfApplication();
 
@@ -58,7 +58,7 @@ public:
     void SetBeeper(std::unique_ptr<BeepSeam> seam);
     void SetPrintDialog(std::unique_ptr<PrintDialogSeam> seam);
 
-private:
+  private:
     std::unique_ptr<MessageBoxSeam> messageBox_;
     std::unique_ptr<BeepSeam> beep_;
     std::unique_ptr<PrintDialogSeam> printDialog_;

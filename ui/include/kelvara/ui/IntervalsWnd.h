@@ -19,7 +19,7 @@ class IntervalTableModel;
 class IntervalsWnd : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // The name by which the single-instance accessor finds the window.
     static constexpr char kWindowName[] = "IntervalsWnd.IntervalsWnd";
 
@@ -38,10 +38,10 @@ public:
     // Puts the whole table on the clipboard as tab-separated text.
     void CopyBtn_Action();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void Layout();
     void CreateControls();
 

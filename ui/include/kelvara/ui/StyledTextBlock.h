@@ -21,7 +21,7 @@ namespace kelvara::ui {
 class TextLayoutDevice;
 
 class StyledTextBlock {
-public:
+  public:
     // Lays out a copy of `text` (later edits of the area do not reach it)
     // `width` points wide.
     StyledTextBlock(const QTextDocument& text, qreal width);
@@ -42,7 +42,7 @@ public:
     void DrawBlock(QPainter& painter, const QPointF& topLeft, qreal height,
                    const QColor& ink = Qt::black) const;
 
-private:
+  private:
     std::unique_ptr<TextLayoutDevice> device_;
     std::unique_ptr<QTextDocument> document_;
     qreal width_;

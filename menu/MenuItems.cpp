@@ -1,6 +1,6 @@
-#include "MenuItems.h"
+#include "kelvara/menu/MenuItems.h"
 
-#include "Menu.h"
+#include "kelvara/menu/Menu.h"
 
 namespace kelvara {
 
