@@ -35,12 +35,12 @@ void HandleAboutMenu::EnableMenuItems() {
     AboutKelvara()->SetEnabled(true);
 }
 
-bool HandleAboutMenu::_AboutKelvara_Action() {
+bool HandleAboutMenu::AboutKelvara_Action() {
     ShowInFront(AboutWnd());
     return false;
 }
 
-bool HandleAboutMenu::_AboutMenuItem_Action() {
+bool HandleAboutMenu::AboutMenuItem_Action() {
     ShowInFront(AboutWnd());
     return false;
 }

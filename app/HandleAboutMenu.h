@@ -17,7 +17,7 @@ class HandleAboutMenu : public QApplication {
     Q_PROPERTY(QString packageInfo READ PackageInfo CONSTANT)
     Q_PROPERTY(QString stage READ Stage CONSTANT)
 
-public:
+  public:
     static constexpr int kMajorVersion = KELVARA_VERSION_MAJOR;
     static constexpr int kMinorVersion = KELVARA_VERSION_MINOR;
     static constexpr int kRevision = KELVARA_VERSION_PATCH;
@@ -43,8 +43,8 @@ public:
     // enables AboutKelvara; both About items request the About window and
     // show it. The handlers return false.
     void EnableMenuItems();
-    bool _AboutKelvara_Action();
-    bool _AboutMenuItem_Action();
+    bool AboutKelvara_Action();
+    bool AboutMenuItem_Action();
 };
 
 // The running application object; null before it is made.

@@ -17,23 +17,23 @@ Startup::~Startup() {
 }
 
 int Startup::Run() {
-    _EarlyStartup();
-    _LateStartup();
+    EarlyStartup();
+    LateStartup();
     const int status = app_->exec();
     CloseWindows();
     return status;
 }
 
-void Startup::_EarlyStartup() {
+void Startup::EarlyStartup() {
     // Qt 6 always scales for high-resolution displays; pass fractional scale
     // factors through so the fixed layouts keep their proportions.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    _NewAppInstance();
-    _ApplicationAddMenuHandlers();
+    NewAppInstance();
+    ApplicationAddMenuHandlers();
 }
 
-void Startup::_NewAppInstance() {
+void Startup::NewAppInstance() {
     app_ = std::make_unique<HandleAboutMenu>(argc_, argv_);
     app_->SetVersionData();
     // The program ends when the Control window closes or on Quit, not when
@@ -57,20 +57,20 @@ void Startup::_NewAppInstance() {
     Menu::Shared().InstallAsApplicationMenuBar(app, [app] { app->EnableMenuItems(); });
 }
 
-void Startup::_ApplicationAddMenuHandlers() {
+void Startup::ApplicationAddMenuHandlers() {
     HandleAboutMenu* app = App();
     Menu& menu = Menu::Shared();
     menu.AddMenuHandler(app, QStringLiteral("AboutKelvara"),
-                        [app] { return app->_AboutKelvara_Action(); });
+                        [app] { return app->AboutKelvara_Action(); });
     menu.AddMenuHandler(app, QStringLiteral("AboutMenuItem"),
-                        [app] { return app->_AboutMenuItem_Action(); });
+                        [app] { return app->AboutMenuItem_Action(); });
 }
 
-void Startup::_LateStartup() {
-    _MakeDefaultView();
+void Startup::LateStartup() {
+    MakeDefaultView();
 }
 
-void Startup::_MakeDefaultView() {
+void Startup::MakeDefaultView() {
     AboutWnd();
 }
 

@@ -1,11 +1,11 @@
 // Kelvara's start-up, from process start to the first window, and its end.
 //
-//   _EarlyStartup   high-resolution displays on, the application object with
-//                   its version data and the shared menu bar, the
-//                   application's menu handlers
-//   _LateStartup    the default view: the About window, the first and only
-//                   window at start
-//   Run             both, then Qt's event loop until the program quits
+//   EarlyStartup   high-resolution displays on, the application object with
+//                  its version data and the shared menu bar, the
+//                  application's menu handlers
+//   LateStartup    the default view: the About window, the first and only
+//                  window at start
+//   Run            both, then Qt's event loop until the program quits
 #pragma once
 
 #include <memory>
@@ -15,7 +15,7 @@ namespace kelvara {
 class HandleAboutMenu;
 
 class Startup {
-public:
+  public:
     Startup(int& argc, char** argv);
     ~Startup();
 
@@ -25,13 +25,13 @@ public:
     // Starts the program and runs it; returns its exit status.
     int Run();
 
-    void _EarlyStartup();
-    void _LateStartup();
+    void EarlyStartup();
+    void LateStartup();
 
-private:
-    void _NewAppInstance();
-    void _ApplicationAddMenuHandlers();
-    void _MakeDefaultView();
+  private:
+    void NewAppInstance();
+    void ApplicationAddMenuHandlers();
+    void MakeDefaultView();
     void CloseWindows();
 
     int& argc_;

@@ -19,7 +19,7 @@ namespace kelvara::ui {
 void ControlWnd::OfferIntervalsCommand() {
     intervalsAction_ = new QAction(tr("95% Confidence Intervals…"), this);
     intervalsAction_->setObjectName(QStringLiteral("ConfidenceIntervals"));
-    connect(intervalsAction_, &QAction::triggered, this, &ControlWnd::_ConfidenceIntervals_Action);
+    connect(intervalsAction_, &QAction::triggered, this, &ControlWnd::ConfidenceIntervals_Action);
 
     resultsFld_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(resultsFld_, &QWidget::customContextMenuRequested, this,
@@ -54,7 +54,7 @@ void ControlWnd::ResultsFld_TextChange() {
     }
 }
 
-bool ControlWnd::_ConfidenceIntervals_Action() {
+bool ControlWnd::ConfidenceIntervals_Action() {
     ShowInFront(kelvara::IntervalsWnd());
     return false;
 }

@@ -22,9 +22,9 @@ void ControlWnd::ShowApplicationMenuBar() {
 void ControlWnd::AddMenuHandlers() {
     Menu& menu = Menu::Shared();
     menu.AddMenuHandler(this, QStringLiteral("DescriptionMenuItem"),
-                        [this] { return _DescriptionMenuItem_Action(); });
+                        [this] { return DescriptionMenuItem_Action(); });
     menu.AddMenuHandler(this, QStringLiteral("AboutKelvara"),
-                        [this] { return _AboutKelvara_Action(); });
+                        [this] { return AboutKelvara_Action(); });
     menu.SetEnableMenuItemsHandler(this, [this] { Event_EnableMenuItems(); });
 }
 
@@ -34,12 +34,12 @@ void ControlWnd::Event_EnableMenuItems() {
     kelvara::AboutMenuItem()->SetEnabled(true);
 }
 
-bool ControlWnd::_DescriptionMenuItem_Action() {
+bool ControlWnd::DescriptionMenuItem_Action() {
     ShowInFront(kelvara::DescriptionWnd());
     return false;
 }
 
-bool ControlWnd::_AboutKelvara_Action() {
+bool ControlWnd::AboutKelvara_Action() {
     ShowInFront(kelvara::AboutWnd());
     return false;
 }

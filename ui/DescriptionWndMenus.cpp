@@ -90,10 +90,10 @@ MenuItem* DescriptionWnd::UntitledMenu4() const {
 // menu, DescriptionWndPrint.cpp).
 void DescriptionWnd::AddMenuHandlers() {
     menuBar_->AddMenuHandler(this, QStringLiteral("ControlMenuItem"),
-                             [this] { return _ControlMenuItem_Action(); });
+                             [this] { return ControlMenuItem_Action(); });
     menuBar_->AddMenuHandler(this, QStringLiteral("AboutMenuItem"),
-                             [this] { return _AboutMenuItem_Action(); });
-    menuBar_->AddMenuHandler(this, QStringLiteral("Print"), [this] { return _Print_Action(); });
+                             [this] { return AboutMenuItem_Action(); });
+    menuBar_->AddMenuHandler(this, QStringLiteral("Print"), [this] { return Print_Action(); });
     menuBar_->SetEnableMenuItemsHandler(this, [this] { Event_EnableMenuItems(); });
 }
 
@@ -102,12 +102,12 @@ void DescriptionWnd::Event_EnableMenuItems() {
     AboutMenuItem()->SetEnabled(true);
 }
 
-bool DescriptionWnd::_ControlMenuItem_Action() {
+bool DescriptionWnd::ControlMenuItem_Action() {
     ShowInFront(kelvara::ControlWnd());
     return false;
 }
 
-bool DescriptionWnd::_AboutMenuItem_Action() {
+bool DescriptionWnd::AboutMenuItem_Action() {
     ShowInFront(kelvara::AboutWnd());
     return false;
 }

@@ -32,7 +32,7 @@ void DescriptionWnd::OfferPrintCommand() {
     printAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     printAction_->setShortcutContext(Qt::WindowShortcut);
     addAction(printAction_);
-    connect(printAction_, &QAction::triggered, this, &DescriptionWnd::_Print_Action);
+    connect(printAction_, &QAction::triggered, this, &DescriptionWnd::Print_Action);
 
     describeFld2_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(describeFld2_, &QWidget::customContextMenuRequested, this,
@@ -51,7 +51,7 @@ void DescriptionWnd::DescribeFld2_ContextMenu(const QPoint& position) {
 
 // Prints the help text from the paper's top-left corner, 540 points wide and
 // as far down as 540 points; the rest of the text is not printed.
-bool DescriptionWnd::_Print_Action() {
+bool DescriptionWnd::Print_Action() {
     const std::unique_ptr<QPrinter> printer =
         UserSeams::OfApplication().PrintDialog().AskForPrinter();
     if (printer) {

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     kelvara::Startup startup(argc, argv);
-    startup._EarlyStartup();
+    startup.EarlyStartup();
     kelvara::ui::UserSeams::OfApplication().SetMessageBox(std::make_unique<SilentMessageBox>());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -180,7 +180,7 @@ void PrintDescriptionTest::contextMenuOffersPrint() {
 
 void PrintDescriptionTest::cancelledDialogPrintsNothing() {
     log_ = PrintRecorder::Install(nullptr);
-    QCOMPARE(window_->_Print_Action(), false);
+    QCOMPARE(window_->Print_Action(), false);
     QCOMPARE(log_->events, QStringList({QStringLiteral("dialog")}));
     QVERIFY(QDir(dir_->path()).isEmpty());
 }
@@ -188,7 +188,7 @@ void PrintDescriptionTest::cancelledDialogPrintsNothing() {
 void PrintDescriptionTest::editedTextIsPrintedAndTheCommandIsNotHandled() {
     window_->DescribeFld2()->setPlainText(QStringLiteral("Notes of my own\nsecond line"));
     RecordWithPdf();
-    QCOMPARE(window_->_Print_Action(), false);
+    QCOMPARE(window_->Print_Action(), false);
     QCOMPARE(log_->events, QStringList({QStringLiteral("dialog")}));
 
     const PdfReadBack pdf(PdfPath());

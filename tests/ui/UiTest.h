@@ -18,13 +18,13 @@ namespace kelvara::testing {
 class ModalWatchdog : public QObject {
     Q_OBJECT
 
-public:
+  public:
     static void Install();
     // True when no modal window appeared since the last call; otherwise false
     // and `seen` names it.
     static bool NoneSeen(QString* seen);
 
-private:
+  private:
     explicit ModalWatchdog(QObject* parent);
     void Look();
 
@@ -56,7 +56,7 @@ int StatusAfterClosing(QWidget* window, int waitMilliseconds = 5000);
 template <typename TestObject>
 int RunUiTest(int argc, char** argv) {
     Startup startup(argc, argv);
-    startup._EarlyStartup();
+    startup.EarlyStartup();
     ModalWatchdog::Install();
     TestObject test;
     return QTest::qExec(&test, argc, argv);
@@ -65,9 +65,9 @@ int RunUiTest(int argc, char** argv) {
 }  // namespace kelvara::testing
 
 // Fails the current test when a modal window appeared during it.
-#define KELVARA_VERIFY_NO_MODAL()                                              \
-    do {                                                                       \
-        QString seenModal;                                                     \
-        QVERIFY2(::kelvara::testing::ModalWatchdog::NoneSeen(&seenModal),      \
-                 qPrintable(QStringLiteral("modal window: ") + seenModal));    \
+#define KELVARA_VERIFY_NO_MODAL()                                           \
+    do {                                                                    \
+        QString seenModal;                                                  \
+        QVERIFY2(::kelvara::testing::ModalWatchdog::NoneSeen(&seenModal),   \
+                 qPrintable(QStringLiteral("modal window: ") + seenModal)); \
     } while (false)

@@ -404,7 +404,7 @@ class IntervalsWindowTest : public QObject {
         QCOMPARE(entry->text(), kEntryText);
         QVERIFY(!entry->isEnabled());
         // Reached all the same, the window says so and copies nothing.
-        QCOMPARE(window_->_ConfidenceIntervals_Action(), false);
+        QCOMPARE(window_->ConfidenceIntervals_Action(), false);
         QCOMPARE(OpenIntervalWindows().size(), 1);
         IntervalsWnd* intervals = OpenIntervalWindows().first();
         QVERIFY(intervals->CaptionTxt()->text().startsWith(QStringLiteral("No calculation")));

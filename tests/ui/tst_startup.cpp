@@ -47,7 +47,7 @@ class StartupTest : public QObject {
     // Late start-up, from a state with no window at all.
     ui::AboutWnd* Start() {
         testing::DeleteAllWindows();
-        startup_._LateStartup();
+        startup_.LateStartup();
         ui::AboutWnd* about = ExistingAboutWindow();
         return about && QTest::qWaitForWindowExposed(about) ? about : nullptr;
     }
@@ -164,7 +164,7 @@ class StartupTest : public QObject {
 
 int main(int argc, char** argv) {
     Startup startup(argc, argv);
-    startup._EarlyStartup();
+    startup.EarlyStartup();
     testing::ModalWatchdog::Install();
     StartupTest test(startup);
     return QTest::qExec(&test, argc, argv);

@@ -95,8 +95,8 @@ class ControlWnd : public QMainWindow {
     // window registers by item name, and the items it enables when in front.
     void AddMenuHandlers();
     void Event_EnableMenuItems();
-    bool _DescriptionMenuItem_Action();
-    bool _AboutKelvara_Action();
+    bool DescriptionMenuItem_Action();
+    bool AboutKelvara_Action();
 
     // Print: one page with the banner, the grid and the results area.
     void PrintBtn_Action();
@@ -107,7 +107,7 @@ class ControlWnd : public QMainWindow {
     std::unique_ptr<QMenu> ResultsFldContextMenu(const QPoint& position);
     void ResultsFld_ContextMenu(const QPoint& position);
     QAction* IntervalsAction() const { return intervalsAction_; }
-    bool _ConfidenceIntervals_Action();
+    bool ConfidenceIntervals_Action();
 
   protected:
     bool event(QEvent* event) override;

@@ -43,7 +43,7 @@ class DescriptionWnd : public QMainWindow {
 
     // The print command, Ctrl+P or "Print…" in the help text's context menu:
     // prints the help text on one page. Returns false in every case.
-    bool _Print_Action();
+    bool Print_Action();
 
     // The window's menu bar is the shared Menu. One accessor for
     // each of its entries, looked up by name in this window's bar.
@@ -73,8 +73,8 @@ class DescriptionWnd : public QMainWindow {
     // front.
     void AddMenuHandlers();
     void Event_EnableMenuItems();
-    bool _ControlMenuItem_Action();
-    bool _AboutMenuItem_Action();
+    bool ControlMenuItem_Action();
+    bool AboutMenuItem_Action();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
