@@ -60,9 +60,9 @@ void Startup::NewAppInstance() {
 void Startup::ApplicationAddMenuHandlers() {
     HandleAboutMenu* app = App();
     Menu& menu = Menu::Shared();
-    menu.AddMenuHandler(app, QStringLiteral("AboutKelvara"),
+    menu.AddMenuHandler(app, MenuItemNames::kAboutKelvara,
                         [app] { return app->AboutKelvara_Action(); });
-    menu.AddMenuHandler(app, QStringLiteral("AboutMenuItem"),
+    menu.AddMenuHandler(app, MenuItemNames::kAboutMenuItem,
                         [app] { return app->AboutMenuItem_Action(); });
 }
 

@@ -66,52 +66,51 @@ void Menu::Constructor() {
 }
 
 void Menu::Untitled0() {
-    AddMenu(QStringLiteral("UntitledMenu3"), false, QString(), true, QString());
+    AddMenu(MenuItemNames::kUntitledMenu3, false, QString(), true, QString());
 }
 
 void Menu::Untitled1() {
-    const QString file = QStringLiteral("UntitledMenu2");
+    const QString file = MenuItemNames::kUntitledMenu2;
     AddMenu(file, false, QStringLiteral("File"), true, QString());
-    AddItem(file, MenuItemKind::Quit, QStringLiteral("FileQuit"), true, QStringLiteral("Quit"),
-            true, QStringLiteral("Ctrl+Q"));
-    AddItem(file, MenuItemKind::Plain, QStringLiteral("UntitledMenu8"), false, QString(), true);
+    AddItem(file, MenuItemKind::Quit, MenuItemNames::kFileQuit, true, QStringLiteral("Quit"), true,
+            QStringLiteral("Ctrl+Q"));
+    AddItem(file, MenuItemKind::Plain, MenuItemNames::kUntitledMenu8, false, QString(), true);
 }
 
 void Menu::Untitled2() {
-    const QString edit = QStringLiteral("UntitledMenu0");
+    const QString edit = MenuItemNames::kUntitledMenu0;
     AddMenu(edit, false, QStringLiteral("Edit"), true, QString());
-    AddItem(edit, MenuItemKind::Plain, QStringLiteral("EditUndo"), false, QStringLiteral("Undo"),
+    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditUndo, false, QStringLiteral("Undo"),
             true, QStringLiteral("Ctrl+Z"));
-    AddItem(edit, MenuItemKind::Separator, QStringLiteral("UntitledMenu1"), false,
+    AddItem(edit, MenuItemKind::Separator, MenuItemNames::kUntitledMenu1, false,
             QStringLiteral("-"), true);
-    AddItem(edit, MenuItemKind::Plain, QStringLiteral("EditCut"), false, QStringLiteral("Cut"),
-            true, QStringLiteral("Ctrl+X"));
-    AddItem(edit, MenuItemKind::Plain, QStringLiteral("EditCopy"), false, QStringLiteral("Copy"),
+    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditCut, false, QStringLiteral("Cut"), true,
+            QStringLiteral("Ctrl+X"));
+    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditCopy, false, QStringLiteral("Copy"),
             true, QStringLiteral("Ctrl+C"));
-    AddItem(edit, MenuItemKind::Plain, QStringLiteral("EditPaste"), false, QStringLiteral("Paste"),
+    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditPaste, false, QStringLiteral("Paste"),
             true, QStringLiteral("Ctrl+V"));
-    AddItem(edit, MenuItemKind::Plain, QStringLiteral("EditClear"), false, QString(), true);
-    AddItem(edit, MenuItemKind::Plain, QStringLiteral("UntitledMenu7"), false, QString(), true);
+    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditClear, false, QString(), true);
+    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kUntitledMenu7, false, QString(), true);
 }
 
 void Menu::Untitled3() {
-    const QString window = QStringLiteral("WindowMenu");
+    const QString window = MenuItemNames::kWindowMenu;
     AddMenu(window, false, QStringLiteral("Window"), true, QString());
-    AddItem(window, MenuItemKind::Plain, QStringLiteral("ControlMenuItem"), false,
+    AddItem(window, MenuItemKind::Plain, MenuItemNames::kControlMenuItem, false,
             QStringLiteral("Control"), true);
-    AddItem(window, MenuItemKind::Plain, QStringLiteral("DescriptionMenuItem"), false,
+    AddItem(window, MenuItemKind::Plain, MenuItemNames::kDescriptionMenuItem, false,
             QStringLiteral("Description"), true);
-    AddItem(window, MenuItemKind::Plain, QStringLiteral("AboutMenuItem"), false,
+    AddItem(window, MenuItemKind::Plain, MenuItemNames::kAboutMenuItem, false,
             QStringLiteral("About Kelvara") + kEllipsis, true);
-    AddItem(window, MenuItemKind::Plain, QStringLiteral("UntitledMenu6"), false, QString(), true);
-    AddItem(window, MenuItemKind::AppleMenu, QStringLiteral("AboutKelvara"), false,
+    AddItem(window, MenuItemKind::Plain, MenuItemNames::kUntitledMenu6, false, QString(), true);
+    AddItem(window, MenuItemKind::AppleMenu, MenuItemNames::kAboutKelvara, false,
             QStringLiteral("About Kelvara") + kEllipsis, true);
-    AddItem(window, MenuItemKind::AppleMenu, QStringLiteral("UntitledMenu5"), false, QString(),
-            true);
+    AddItem(window, MenuItemKind::AppleMenu, MenuItemNames::kUntitledMenu5, false, QString(), true);
 }
 
 void Menu::Untitled4() {
-    AddMenu(QStringLiteral("UntitledMenu4"), false, QString(), true, QString());
+    AddMenu(MenuItemNames::kUntitledMenu4, false, QString(), true, QString());
 }
 
 void Menu::AddMenu(const QString& name, bool autoEnable, const QString& text, bool visible,
@@ -154,6 +153,22 @@ void Menu::AddItem(const QString& menuName, MenuItemKind kind, const QString& na
 
 MenuItem* Menu::Item(const QString& name) const {
     return byName_.value(name, nullptr);
+}
+
+MenuItem* Menu::RequireItem(const QString& name) {
+    MenuItem* item = Item(name);
+    if (!item) {
+        ReportUnknownName("Menu::RequireItem", name);
+    }
+    return item;
+}
+
+bool Menu::SetItemEnabled(const QString& name, bool enabled) {
+    MenuItem* item = RequireItem(name);
+    if (item) {
+        item->SetEnabled(enabled);
+    }
+    return item != nullptr;
 }
 
 std::vector<MenuItem*> Menu::AllEntries() const {
@@ -239,15 +254,20 @@ Menu::Owner& Menu::RegisterOwner(QObject* object) {
     return *owners_.back();
 }
 
-void Menu::AddMenuHandler(QObject* owner, const QString& itemName, Handler handler) {
+bool Menu::AddMenuHandler(QObject* owner, const QString& itemName, Handler handler) {
+    if (!IsKnownName(itemName)) {
+        ReportUnknownName("Menu::AddMenuHandler", itemName);
+        return false;
+    }
     Owner& registered = RegisterOwner(owner);
     for (auto& [name, existing] : registered.handlers) {
         if (name == itemName) {
             existing = std::move(handler);
-            return;
+            return true;
         }
     }
     registered.handlers.emplace_back(itemName, std::move(handler));
+    return true;
 }
 
 void Menu::SetEnableMenuItemsHandler(QObject* owner, EnableMenuItemsHandler handler) {
@@ -267,6 +287,33 @@ QStringList Menu::HandlerNames(const QObject* owner) const {
 bool Menu::HasEnableMenuItemsHandler(const QObject* owner) const {
     const Owner* registered = OwnerOf(owner);
     return registered && registered->enableMenuItems;
+}
+
+bool Menu::IsKnownName(const QString& name) const {
+    if (byName_.contains(name)) {
+        return true;
+    }
+    for (const char* command : MenuItemNames::kCommandsWithoutItem) {
+        if (name == QLatin1String(command)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Menu::SetUnknownNameHandler(UnknownNameHandler handler) {
+    unknownName_ = std::move(handler);
+}
+
+void Menu::ReportUnknownName(const char* where, const QString& name) {
+    const QString message =
+        QStringLiteral("%1: the menu bar has no item named \"%2\"").arg(QLatin1String(where), name);
+    if (unknownName_) {
+        unknownName_(message);
+        return;
+    }
+    qCritical("%s", qPrintable(message));
+    Q_ASSERT_X(false, where, qPrintable(message));
 }
 
 bool Menu::RunHandler(const QObject* owner, const QString& itemName) {

@@ -5,19 +5,19 @@
 namespace kelvara {
 
 MenuItem* AboutKelvara() {
-    return Menu::Shared().Item(QStringLiteral("AboutKelvara"));
+    return Menu::Shared().RequireItem(MenuItemNames::kAboutKelvara);
 }
 
 MenuItem* AboutMenuItem() {
-    return Menu::Shared().Item(QStringLiteral("AboutMenuItem"));
+    return Menu::Shared().RequireItem(MenuItemNames::kAboutMenuItem);
 }
 
 MenuItem* DescriptionMenuItem() {
-    return Menu::Shared().Item(QStringLiteral("DescriptionMenuItem"));
+    return Menu::Shared().RequireItem(MenuItemNames::kDescriptionMenuItem);
 }
 
 MenuItem* ControlMenuItem() {
-    return Menu::Shared().Item(QStringLiteral("ControlMenuItem"));
+    return Menu::Shared().RequireItem(MenuItemNames::kControlMenuItem);
 }
 
 }  // namespace kelvara

@@ -21,9 +21,9 @@ void ControlWnd::ShowApplicationMenuBar() {
 // In the order of the handler table; each handler is bound to this window.
 void ControlWnd::AddMenuHandlers() {
     Menu& menu = Menu::Shared();
-    menu.AddMenuHandler(this, QStringLiteral("DescriptionMenuItem"),
+    menu.AddMenuHandler(this, MenuItemNames::kDescriptionMenuItem,
                         [this] { return DescriptionMenuItem_Action(); });
-    menu.AddMenuHandler(this, QStringLiteral("AboutKelvara"),
+    menu.AddMenuHandler(this, MenuItemNames::kAboutKelvara,
                         [this] { return AboutKelvara_Action(); });
     menu.SetEnableMenuItemsHandler(this, [this] { Event_EnableMenuItems(); });
 }

@@ -19,68 +19,68 @@ void DescriptionWnd::ShowMenuBar() {
 }
 
 MenuItem* DescriptionWnd::MenuBarItem(const char* name) const {
-    return menuBar_->Item(QLatin1String(name));
+    return menuBar_->RequireItem(QLatin1String(name));
 }
 
 MenuItem* DescriptionWnd::UntitledMenu3() const {
-    return MenuBarItem("UntitledMenu3");
+    return MenuBarItem(MenuItemNames::kUntitledMenu3);
 }
 MenuItem* DescriptionWnd::UntitledMenu2() const {
-    return MenuBarItem("UntitledMenu2");
+    return MenuBarItem(MenuItemNames::kUntitledMenu2);
 }
 MenuItem* DescriptionWnd::FileQuit() const {
-    return MenuBarItem("FileQuit");
+    return MenuBarItem(MenuItemNames::kFileQuit);
 }
 MenuItem* DescriptionWnd::UntitledMenu8() const {
-    return MenuBarItem("UntitledMenu8");
+    return MenuBarItem(MenuItemNames::kUntitledMenu8);
 }
 MenuItem* DescriptionWnd::UntitledMenu0() const {
-    return MenuBarItem("UntitledMenu0");
+    return MenuBarItem(MenuItemNames::kUntitledMenu0);
 }
 MenuItem* DescriptionWnd::EditUndo() const {
-    return MenuBarItem("EditUndo");
+    return MenuBarItem(MenuItemNames::kEditUndo);
 }
 MenuItem* DescriptionWnd::UntitledMenu1() const {
-    return MenuBarItem("UntitledMenu1");
+    return MenuBarItem(MenuItemNames::kUntitledMenu1);
 }
 MenuItem* DescriptionWnd::EditCut() const {
-    return MenuBarItem("EditCut");
+    return MenuBarItem(MenuItemNames::kEditCut);
 }
 MenuItem* DescriptionWnd::EditCopy() const {
-    return MenuBarItem("EditCopy");
+    return MenuBarItem(MenuItemNames::kEditCopy);
 }
 MenuItem* DescriptionWnd::EditPaste() const {
-    return MenuBarItem("EditPaste");
+    return MenuBarItem(MenuItemNames::kEditPaste);
 }
 MenuItem* DescriptionWnd::EditClear() const {
-    return MenuBarItem("EditClear");
+    return MenuBarItem(MenuItemNames::kEditClear);
 }
 MenuItem* DescriptionWnd::UntitledMenu7() const {
-    return MenuBarItem("UntitledMenu7");
+    return MenuBarItem(MenuItemNames::kUntitledMenu7);
 }
 MenuItem* DescriptionWnd::WindowMenu() const {
-    return MenuBarItem("WindowMenu");
+    return MenuBarItem(MenuItemNames::kWindowMenu);
 }
 MenuItem* DescriptionWnd::ControlMenuItem() const {
-    return MenuBarItem("ControlMenuItem");
+    return MenuBarItem(MenuItemNames::kControlMenuItem);
 }
 MenuItem* DescriptionWnd::DescriptionMenuItem() const {
-    return MenuBarItem("DescriptionMenuItem");
+    return MenuBarItem(MenuItemNames::kDescriptionMenuItem);
 }
 MenuItem* DescriptionWnd::AboutMenuItem() const {
-    return MenuBarItem("AboutMenuItem");
+    return MenuBarItem(MenuItemNames::kAboutMenuItem);
 }
 MenuItem* DescriptionWnd::UntitledMenu6() const {
-    return MenuBarItem("UntitledMenu6");
+    return MenuBarItem(MenuItemNames::kUntitledMenu6);
 }
 MenuItem* DescriptionWnd::AboutKelvara() const {
-    return MenuBarItem("AboutKelvara");
+    return MenuBarItem(MenuItemNames::kAboutKelvara);
 }
 MenuItem* DescriptionWnd::UntitledMenu5() const {
-    return MenuBarItem("UntitledMenu5");
+    return MenuBarItem(MenuItemNames::kUntitledMenu5);
 }
 MenuItem* DescriptionWnd::UntitledMenu4() const {
-    return MenuBarItem("UntitledMenu4");
+    return MenuBarItem(MenuItemNames::kUntitledMenu4);
 }
 
 // In the order of the handler table; each handler is bound to this window,
@@ -89,11 +89,11 @@ MenuItem* DescriptionWnd::UntitledMenu4() const {
 // offers it (the window offers it with Ctrl+P and in the help text's context
 // menu, DescriptionWndPrint.cpp).
 void DescriptionWnd::AddMenuHandlers() {
-    menuBar_->AddMenuHandler(this, QStringLiteral("ControlMenuItem"),
+    menuBar_->AddMenuHandler(this, MenuItemNames::kControlMenuItem,
                              [this] { return ControlMenuItem_Action(); });
-    menuBar_->AddMenuHandler(this, QStringLiteral("AboutMenuItem"),
+    menuBar_->AddMenuHandler(this, MenuItemNames::kAboutMenuItem,
                              [this] { return AboutMenuItem_Action(); });
-    menuBar_->AddMenuHandler(this, QStringLiteral("Print"), [this] { return Print_Action(); });
+    menuBar_->AddMenuHandler(this, MenuItemNames::kPrint, [this] { return Print_Action(); });
     menuBar_->SetEnableMenuItemsHandler(this, [this] { Event_EnableMenuItems(); });
 }
 

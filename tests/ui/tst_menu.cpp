@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -30,11 +32,13 @@
 #include "kelvara/ui/WindowAccessors.h"
 
 using namespace kelvara;
+namespace names = kelvara::MenuItemNames;
 
 namespace {
 
-// The Part's table of the bar, in bar order: each top-level menu, then its
-// items.
+// The table of the bar, in bar order: each top-level menu, then its items.
+// Its names are typed out, not taken from MenuItemNames.h: the table states
+// the names the bar must have.
 struct Entry {
     const char* menu;  // the top-level menu's name; empty for a top-level menu
     const char* name;
@@ -43,6 +47,11 @@ struct Entry {
     MenuItemKind kind;
     bool autoEnable;
 };
+
+// Set in the environment of the child that registers an unknown name; the
+// status it ends with when the registration was refused.
+constexpr char kRegisterUnknownName[] = "KELVARA_TEST_REGISTER_UNKNOWN_MENU_NAME";
+constexpr int kChildRegisteredNothing = 7;
 
 const QString kAboutCaption = QStringLiteral("About Kelvara\u2026");
 
@@ -77,17 +86,17 @@ struct Enabling {
 };
 
 const Enabling kEnabling[] = {
-    {"FileQuit", true, true},
-    {"ControlMenuItem", false, true},
-    {"DescriptionMenuItem", true, false},
-    {"AboutMenuItem", true, true},
-    {"AboutKelvara", true, true},
-    {"UntitledMenu8", false, false},
-    {"UntitledMenu1", false, false},
-    {"EditClear", false, false},
-    {"UntitledMenu7", false, false},
-    {"UntitledMenu6", false, false},
-    {"UntitledMenu5", false, false},
+    {names::kFileQuit, true, true},
+    {names::kControlMenuItem, false, true},
+    {names::kDescriptionMenuItem, true, false},
+    {names::kAboutMenuItem, true, true},
+    {names::kAboutKelvara, true, true},
+    {names::kUntitledMenu8, false, false},
+    {names::kUntitledMenu1, false, false},
+    {names::kEditClear, false, false},
+    {names::kUntitledMenu7, false, false},
+    {names::kUntitledMenu6, false, false},
+    {names::kUntitledMenu5, false, false},
 };
 
 Menu& Bar() {
@@ -252,19 +261,20 @@ class MenuTest : public QObject {
         for (MenuItem* menu : Bar().Menus()) {
             names << menu->Name();
         }
-        QCOMPARE(names, (QStringList{"UntitledMenu3", "UntitledMenu2", "UntitledMenu0",
-                                     "WindowMenu", "UntitledMenu4"}));
+        QCOMPARE(names,
+                 (QStringList{names::kUntitledMenu3, names::kUntitledMenu2, names::kUntitledMenu0,
+                              names::kWindowMenu, names::kUntitledMenu4}));
         QStringList itemsOfWindow;
-        for (MenuItem* item : ItemNamed("WindowMenu")->Items()) {
+        for (MenuItem* item : ItemNamed(names::kWindowMenu)->Items()) {
             itemsOfWindow << item->Name();
         }
-        QCOMPARE(itemsOfWindow,
-                 (QStringList{"ControlMenuItem", "DescriptionMenuItem", "AboutMenuItem",
-                              "UntitledMenu6", "AboutKelvara", "UntitledMenu5"}));
+        QCOMPARE(itemsOfWindow, (QStringList{names::kControlMenuItem, names::kDescriptionMenuItem,
+                                             names::kAboutMenuItem, names::kUntitledMenu6,
+                                             names::kAboutKelvara, names::kUntitledMenu5}));
     }
 
     void aboutCaptionsEndInOneEllipsis() {
-        for (const char* name : {"AboutMenuItem", "AboutKelvara"}) {
+        for (const char* name : {names::kAboutMenuItem, names::kAboutKelvara}) {
             const QString caption = ItemNamed(name)->Text();
             QCOMPARE(caption, kAboutCaption);
             QCOMPARE(caption.back(), QChar(0x2026));
@@ -279,11 +289,11 @@ class MenuTest : public QObject {
             names.insert(entry->Name());
         }
         QCOMPARE(names.size(), 20);
-        QVERIFY(!Bar().Item(QStringLiteral("Print")));  // the bar has no Print item
-        QCOMPARE(AboutKelvara(), ItemNamed("AboutKelvara"));
-        QCOMPARE(AboutMenuItem(), ItemNamed("AboutMenuItem"));
-        QCOMPARE(DescriptionMenuItem(), ItemNamed("DescriptionMenuItem"));
-        QCOMPARE(ControlMenuItem(), ItemNamed("ControlMenuItem"));
+        QVERIFY(!Bar().Item(names::kPrint));  // the bar has no Print item
+        QCOMPARE(AboutKelvara(), ItemNamed(names::kAboutKelvara));
+        QCOMPARE(AboutMenuItem(), ItemNamed(names::kAboutMenuItem));
+        QCOMPARE(DescriptionMenuItem(), ItemNamed(names::kDescriptionMenuItem));
+        QCOMPARE(ControlMenuItem(), ItemNamed(names::kControlMenuItem));
     }
 
     // The description window's twenty accessors look in its own bar: the
@@ -307,9 +317,9 @@ class MenuTest : public QObject {
         QVERIFY(Menu::Exists());
         QCOMPARE(&Menu::Shared(), &Bar());
         QCOMPARE(Bar().Application(), static_cast<QObject*>(App()));
-        const QList<QAction*> expected = {ItemNamed("UntitledMenu2")->Action(),
-                                          ItemNamed("UntitledMenu0")->Action(),
-                                          ItemNamed("WindowMenu")->Action()};
+        const QList<QAction*> expected = {ItemNamed(names::kUntitledMenu2)->Action(),
+                                          ItemNamed(names::kUntitledMenu0)->Action(),
+                                          ItemNamed(names::kWindowMenu)->Action()};
         ui::ControlWnd* control = ControlWnd();
         ui::DescriptionWnd* description = DescriptionWnd();
         for (QMainWindow* window :
@@ -324,17 +334,17 @@ class MenuTest : public QObject {
         QVERIFY(!ExistingAboutWindow()->findChild<QMenuBar*>());
         // Each popup shows the items with a caption, without blank rows.
         QStringList edit;
-        for (QAction* action : ItemNamed("UntitledMenu0")->Submenu()->actions()) {
+        for (QAction* action : ItemNamed(names::kUntitledMenu0)->Submenu()->actions()) {
             edit << (action->isSeparator() ? QStringLiteral("-") : action->text());
         }
         QCOMPARE(edit, (QStringList{"Undo", "-", "Cut", "Copy", "Paste"}));
         QStringList window;
-        for (QAction* action : ItemNamed("WindowMenu")->Submenu()->actions()) {
+        for (QAction* action : ItemNamed(names::kWindowMenu)->Submenu()->actions()) {
             window << action->text();
         }
         QCOMPARE(window, (QStringList{"Control", "Description", kAboutCaption, kAboutCaption}));
-        QCOMPARE(ItemNamed("UntitledMenu2")->Submenu()->actions(),
-                 QList<QAction*>{ItemNamed("FileQuit")->Action()});
+        QCOMPARE(ItemNamed(names::kUntitledMenu2)->Submenu()->actions(),
+                 QList<QAction*>{ItemNamed(names::kFileQuit)->Action()});
     }
 
     // The Control window keeps its 500 x 640 content under the bar.
@@ -351,15 +361,17 @@ class MenuTest : public QObject {
     // --- Handlers ----------------------------------------------------------
 
     void handlersByOwner() {
-        QCOMPARE(Bar().HandlerNames(App()), (QStringList{"AboutKelvara", "AboutMenuItem"}));
+        QCOMPARE(Bar().HandlerNames(App()),
+                 (QStringList{names::kAboutKelvara, names::kAboutMenuItem}));
         QVERIFY(Bar().HasEnableMenuItemsHandler(App()));
         ui::ControlWnd* control = ControlWnd();
-        QCOMPARE(Bar().HandlerNames(control), (QStringList{"DescriptionMenuItem", "AboutKelvara"}));
+        QCOMPARE(Bar().HandlerNames(control),
+                 (QStringList{names::kDescriptionMenuItem, names::kAboutKelvara}));
         QVERIFY(Bar().HasEnableMenuItemsHandler(control));
         ui::DescriptionWnd* description = DescriptionWnd();
-        // "Print" has no item in the bar: registered, never offered.
+        // names::kPrint has no item in the bar: registered, never offered.
         QCOMPARE(Bar().HandlerNames(description),
-                 (QStringList{"ControlMenuItem", "AboutMenuItem", "Print"}));
+                 (QStringList{names::kControlMenuItem, names::kAboutMenuItem, names::kPrint}));
         QVERIFY(Bar().HasEnableMenuItemsHandler(description));
         QCOMPARE(Bar().HandlerNames(AboutWnd()), QStringList());
         // No handler for the separator or an item with an empty caption.
@@ -370,6 +382,54 @@ class MenuTest : public QObject {
                 QVERIFY(!item || (item->IsShown() && item->Kind() != MenuItemKind::Separator));
             }
         }
+    }
+
+    // A name the bar does not know is refused and reported when a handler is
+    // registered under it or an item is enabled by it; the known names,
+    // "Print" among them, pass unreported.
+    void unknownNamesAreRefusedAndReported() {
+        QStringList reports;
+        Bar().SetUnknownNameHandler([&](const QString& message) { reports << message; });
+        QObject owner;
+        QVERIFY(!Bar().AddMenuHandler(&owner, QStringLiteral("AboutKelvera"), [] { return true; }));
+        QCOMPARE(Bar().HandlerNames(&owner), QStringList());
+        QVERIFY(!Bar().SetItemEnabled(QStringLiteral("EditSelectAll"), true));
+        QVERIFY(!Bar().RequireItem(QStringLiteral("")));
+        QCOMPARE(reports.size(), 3);
+        QVERIFY(reports[0].contains(QLatin1String("\"AboutKelvera\"")));
+        QVERIFY(reports[1].contains(QLatin1String("\"EditSelectAll\"")));
+
+        for (MenuItem* entry : Bar().AllEntries()) {
+            QVERIFY(Bar().AddMenuHandler(&owner, entry->Name(), [] { return false; }));
+        }
+        QVERIFY(Bar().AddMenuHandler(&owner, names::kPrint, [] { return false; }));
+        QVERIFY(Bar().SetItemEnabled(names::kEditClear, true));
+        QVERIFY(ItemNamed(names::kEditClear)->Enabled());
+        QCOMPARE(Bar().HandlerNames(&owner).size(), int(Bar().AllEntries().size()) + 1);
+        QCOMPARE(reports.size(), 3);
+        Bar().SetUnknownNameHandler({});
+    }
+
+    // Without a handler of the test's own, an unknown name stops a debug
+    // build and is written to standard error in a release build. Runs this
+    // test program again, as a child that registers an unknown name.
+    void unknownNameFailsLoudlyByDefault() {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kRegisterUnknownName), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+        QVERIFY2(errors.contains(QLatin1String("no item named \"NoSuchItem\"")),
+                 qPrintable(errors));
+#ifdef QT_NO_DEBUG
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), kChildRegisteredNothing);
+#else
+        QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0,
+                 qPrintable(errors));
+#endif
     }
 
     // A closed window's handlers go with it; the window built anew registers
@@ -384,7 +444,7 @@ class MenuTest : public QObject {
         QVERIFY(!Bar().HasEnableMenuItemsHandler(firstAddress));
         ui::DescriptionWnd* second = DescriptionWnd();
         QCOMPARE(Bar().HandlerNames(second),
-                 (QStringList{"ControlMenuItem", "AboutMenuItem", "Print"}));
+                 (QStringList{names::kControlMenuItem, names::kAboutMenuItem, names::kPrint}));
         QVERIFY(BarOf(second));
         QCOMPARE(BarOf(second)->actions().size(), 3);
     }
@@ -398,7 +458,7 @@ class MenuTest : public QObject {
         QVERIFY(InFront(&window));
         QStringList calls;
         bool windowResult = false;
-        Bar().AddMenuHandler(&window, QStringLiteral("AboutKelvara"), [&] {
+        Bar().AddMenuHandler(&window, names::kAboutKelvara, [&] {
             calls << QStringLiteral("window");
             return windowResult;
         });
@@ -441,7 +501,7 @@ class MenuTest : public QObject {
         QVERIFY(InFront(window));
         Scramble();
         if (when == QLatin1String("menu shown")) {
-            QMenu* menu = OpenFromBar(window, "WindowMenu");
+            QMenu* menu = OpenFromBar(window, names::kWindowMenu);
             QVERIFY(menu);
             QCOMPARE(QApplication::activeWindow(), window);
         } else {
@@ -454,19 +514,19 @@ class MenuTest : public QObject {
                 row.name);
         }
         // The menu titles with a caption open; the untitled ones stay off.
-        QVERIFY(ItemNamed("UntitledMenu2")->Enabled());
-        QVERIFY(ItemNamed("UntitledMenu0")->Enabled());
-        QVERIFY(ItemNamed("WindowMenu")->Enabled());
-        QVERIFY(!ItemNamed("UntitledMenu3")->Enabled());
-        QVERIFY(!ItemNamed("UntitledMenu4")->Enabled());
+        QVERIFY(ItemNamed(names::kUntitledMenu2)->Enabled());
+        QVERIFY(ItemNamed(names::kUntitledMenu0)->Enabled());
+        QVERIFY(ItemNamed(names::kWindowMenu)->Enabled());
+        QVERIFY(!ItemNamed(names::kUntitledMenu3)->Enabled());
+        QVERIFY(!ItemNamed(names::kUntitledMenu4)->Enabled());
     }
 
     // Every top-level menu runs the enabling as it opens.
     void everyMenuRunsTheEnablingAsItOpens_data() {
         QTest::addColumn<QString>("menu");
-        QTest::newRow("File") << "UntitledMenu2";
-        QTest::newRow("Edit") << "UntitledMenu0";
-        QTest::newRow("Window") << "WindowMenu";
+        QTest::newRow("File") << names::kUntitledMenu2;
+        QTest::newRow("Edit") << names::kUntitledMenu0;
+        QTest::newRow("Window") << names::kWindowMenu;
     }
 
     void everyMenuRunsTheEnablingAsItOpens() {
@@ -475,10 +535,10 @@ class MenuTest : public QObject {
         QVERIFY(InFront(control));
         Scramble();
         QVERIFY(OpenFromBar(control, qPrintable(menu)));
-        QVERIFY(ItemNamed("FileQuit")->Enabled());
-        QVERIFY(!ItemNamed("ControlMenuItem")->Enabled());
-        QVERIFY(ItemNamed("DescriptionMenuItem")->Enabled());
-        QVERIFY(!ItemNamed("UntitledMenu1")->Enabled());
+        QVERIFY(ItemNamed(names::kFileQuit)->Enabled());
+        QVERIFY(!ItemNamed(names::kControlMenuItem)->Enabled());
+        QVERIFY(ItemNamed(names::kDescriptionMenuItem)->Enabled());
+        QVERIFY(!ItemNamed(names::kUntitledMenu1)->Enabled());
     }
 
     // --- The commands ----------------------------------------------------------
@@ -489,7 +549,7 @@ class MenuTest : public QObject {
         ui::ControlWnd* control = ControlWnd();
         QVERIFY(InFront(control));
         QCOMPARE(CountOf<ui::DescriptionWnd>(), 0);
-        QMenu* menu = OpenFromBar(control, "WindowMenu");
+        QMenu* menu = OpenFromBar(control, names::kWindowMenu);
         QVERIFY(menu);
         QAction* description = DescriptionMenuItem()->Action();
         QVERIFY(description->isEnabled());
@@ -527,7 +587,7 @@ class MenuTest : public QObject {
         QTest::addColumn<QString>("front");
         QTest::addColumn<QString>("item");
         for (const char* front : {"control", "description"}) {
-            for (const char* item : {"AboutMenuItem", "AboutKelvara"}) {
+            for (const char* item : {names::kAboutMenuItem, names::kAboutKelvara}) {
                 QTest::addRow("%s from the %s window", item, front) << front << item;
             }
         }
@@ -561,7 +621,7 @@ class MenuTest : public QObject {
         ui::ControlWnd* control = ControlWnd();
         ui::DescriptionWnd* description = DescriptionWnd();
         QVERIFY(InFront(description));
-        QMenu* menu = OpenFromBar(description, "WindowMenu");
+        QMenu* menu = OpenFromBar(description, names::kWindowMenu);
         QVERIFY(menu);
         QAction* controlItem = ControlMenuItem()->Action();
         QVERIFY(controlItem->isEnabled());
@@ -590,11 +650,12 @@ class MenuTest : public QObject {
         QWidget* window = WindowNamed(front);
         QVERIFY(InFront(window));
         // Left disabled, to see the enabling run before the shortcut.
-        ItemNamed("FileQuit")->SetEnabled(false);
+        ItemNamed(names::kFileQuit)->SetEnabled(false);
         const int status = StatusAfter([window, how] {
             if (how == QLatin1String("menu")) {
-                QMenu* menu = OpenFromBar(qobject_cast<QMainWindow*>(window), "UntitledMenu2");
-                QAction* quit = ItemNamed("FileQuit")->Action();
+                QMenu* menu =
+                    OpenFromBar(qobject_cast<QMainWindow*>(window), names::kUntitledMenu2);
+                QAction* quit = ItemNamed(names::kFileQuit)->Action();
                 if (menu && quit->isEnabled()) {
                     QTest::mouseClick(menu, Qt::LeftButton, {},
                                       menu->actionGeometry(quit).center());
@@ -628,35 +689,36 @@ class MenuTest : public QObject {
         control->CalculateBtn()->setFocus();
         QGuiApplication::clipboard()->setText(QStringLiteral("12"));
         Bar().EnableMenuItems();
-        for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste"}) {
+        for (const char* name :
+             {names::kEditUndo, names::kEditCut, names::kEditCopy, names::kEditPaste}) {
             QVERIFY2(!ItemNamed(name)->Enabled(), name);
         }
         // An empty cell: only Paste, while the clipboard holds text.
         cell->setFocus();
         QTRY_VERIFY(cell->hasFocus());
         Bar().EnableMenuItems();
-        QVERIFY(!ItemNamed("EditUndo")->Enabled());
-        QVERIFY(!ItemNamed("EditCut")->Enabled());
-        QVERIFY(!ItemNamed("EditCopy")->Enabled());
-        QVERIFY(ItemNamed("EditPaste")->Enabled());
+        QVERIFY(!ItemNamed(names::kEditUndo)->Enabled());
+        QVERIFY(!ItemNamed(names::kEditCut)->Enabled());
+        QVERIFY(!ItemNamed(names::kEditCopy)->Enabled());
+        QVERIFY(ItemNamed(names::kEditPaste)->Enabled());
         QGuiApplication::clipboard()->clear();
         Bar().EnableMenuItems();
-        QVERIFY(!ItemNamed("EditPaste")->Enabled());
+        QVERIFY(!ItemNamed(names::kEditPaste)->Enabled());
         // Typed and selected: Undo, Cut and Copy.
         QTest::keyClicks(cell, QStringLiteral("42"));
         cell->selectAll();
         Bar().EnableMenuItems();
-        QVERIFY(ItemNamed("EditUndo")->Enabled());
-        QVERIFY(ItemNamed("EditCut")->Enabled());
-        QVERIFY(ItemNamed("EditCopy")->Enabled());
+        QVERIFY(ItemNamed(names::kEditUndo)->Enabled());
+        QVERIFY(ItemNamed(names::kEditCut)->Enabled());
+        QVERIFY(ItemNamed(names::kEditCopy)->Enabled());
         // The same as the Edit menu opens.
         Scramble();
-        QVERIFY(OpenFromBar(control, "UntitledMenu0"));
-        QVERIFY(ItemNamed("EditUndo")->Enabled());
-        QVERIFY(ItemNamed("EditCut")->Enabled());
-        QVERIFY(ItemNamed("EditCopy")->Enabled());
-        QVERIFY(!ItemNamed("EditPaste")->Enabled());
-        QVERIFY(!ItemNamed("EditClear")->Enabled());
+        QVERIFY(OpenFromBar(control, names::kUntitledMenu0));
+        QVERIFY(ItemNamed(names::kEditUndo)->Enabled());
+        QVERIFY(ItemNamed(names::kEditCut)->Enabled());
+        QVERIFY(ItemNamed(names::kEditCopy)->Enabled());
+        QVERIFY(!ItemNamed(names::kEditPaste)->Enabled());
+        QVERIFY(!ItemNamed(names::kEditClear)->Enabled());
     }
 
     // Copy from a cell and paste into another through the Edit menu; a paste
@@ -670,9 +732,9 @@ class MenuTest : public QObject {
         QTRY_VERIFY(a->hasFocus());
         QTest::keyClicks(a, QStringLiteral("1234"));
         a->selectAll();
-        QMenu* menu = OpenFromBar(control, "UntitledMenu0");
+        QMenu* menu = OpenFromBar(control, names::kUntitledMenu0);
         QVERIFY(menu);
-        QAction* copy = ItemNamed("EditCopy")->Action();
+        QAction* copy = ItemNamed(names::kEditCopy)->Action();
         QVERIFY(copy->isEnabled());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1234"));
@@ -681,25 +743,25 @@ class MenuTest : public QObject {
         b->setFocus();
         QTRY_VERIFY(b->hasFocus());
         Bar().EnableMenuItems();
-        ItemNamed("EditPaste")->Action()->trigger();
+        ItemNamed(names::kEditPaste)->Action()->trigger();
         QCOMPARE(b->text(), QStringLiteral("1234"));
 
         QGuiApplication::clipboard()->setText(QStringLiteral("1234567890"));
         control->EditFldc()->setFocus();
         QTRY_VERIFY(control->EditFldc()->hasFocus());
         Bar().EnableMenuItems();
-        ItemNamed("EditPaste")->Action()->trigger();
+        ItemNamed(names::kEditPaste)->Action()->trigger();
         QCOMPARE(control->EditFldc()->text(), QStringLiteral("123456"));
 
         // Cut, then Undo brings the text back.
         a->setFocus();
         a->selectAll();
         Bar().EnableMenuItems();
-        ItemNamed("EditCut")->Action()->trigger();
+        ItemNamed(names::kEditCut)->Action()->trigger();
         QCOMPARE(a->text(), QString());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1234"));
         Bar().EnableMenuItems();
-        ItemNamed("EditUndo")->Action()->trigger();
+        ItemNamed(names::kEditUndo)->Action()->trigger();
         QCOMPARE(a->text(), QStringLiteral("1234"));
     }
 
@@ -736,13 +798,21 @@ class MenuTest : public QObject {
         QTRY_VERIFY(help->hasFocus());
         // The title line is selected when the window opens.
         Bar().EnableMenuItems();
-        QVERIFY(ItemNamed("EditCopy")->Enabled());
-        ItemNamed("EditCopy")->Action()->trigger();
+        QVERIFY(ItemNamed(names::kEditCopy)->Enabled());
+        ItemNamed(names::kEditCopy)->Action()->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Kelvara"));
     }
 };
 
 int main(int argc, char** argv) {
+    // The child of unknownNameFailsLoudlyByDefault.
+    if (qEnvironmentVariableIsSet(kRegisterUnknownName)) {
+        QApplication app(argc, argv);
+        QObject owner;
+        const bool registered = kelvara::Menu::Shared().AddMenuHandler(
+            &owner, QStringLiteral("NoSuchItem"), [] { return true; });
+        return registered ? 1 : kChildRegisteredNothing;
+    }
     return kelvara::testing::RunUiTest<MenuTest>(argc, argv);
 }
 

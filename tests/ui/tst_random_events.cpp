@@ -617,7 +617,7 @@ class RandomEventsTest : public QObject {
             target->setFocus(Qt::OtherFocusReason);
             kelvara::Menu& menu = kelvara::Menu::Shared();
             menu.EnableMenuItems();
-            menu.Choose(menu.Item(QStringLiteral("EditPaste")));
+            menu.Choose(menu.Item(kelvara::MenuItemNames::kEditPaste));
         }
 
         // The menu's Paste acts on the focused field only if the window got
@@ -829,7 +829,7 @@ class RandomEventsTest : public QObject {
         // Quit is a user's choice like any other; here it is counted instead
         // of ending the run (the keys never press Ctrl+Q, but a menu might).
         kelvara::Menu& menu = kelvara::Menu::Shared();
-        menu.AddMenuHandler(menu.Application(), QStringLiteral("FileQuit"), [this] {
+        menu.AddMenuHandler(menu.Application(), kelvara::MenuItemNames::kFileQuit, [this] {
             ++quitsChosen_;
             return true;
         });

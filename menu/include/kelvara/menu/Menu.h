@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+#include "kelvara/menu/MenuItemNames.h"
+
 class QMainWindow;
 class QMenuBar;
 class QWidget;
@@ -44,6 +46,9 @@ class Menu : public QObject {
     using Handler = std::function<bool()>;
     // An EnableMenuItems handler.
     using EnableMenuItemsHandler = std::function<void()>;
+    // What happens when a name the bar does not know is used: gets a message
+    // that says where and which name.
+    using UnknownNameHandler = std::function<void(const QString& message)>;
 
     // The shared bar, built on the first request (a QApplication must
     // exist) and kept until the application object goes.
@@ -58,6 +63,12 @@ class Menu : public QObject {
     // The entry of that name, anywhere in the bar (a top-level menu or an
     // item); null when the bar has no entry of that name.
     MenuItem* Item(const QString& name) const;
+    // The same for a name that must be in the bar: an unknown name is
+    // reported (see SetUnknownNameHandler) and gives null.
+    MenuItem* RequireItem(const QString& name);
+    // Enables or disables the entry of that name; false, after the report,
+    // for an unknown name.
+    bool SetItemEnabled(const QString& name, bool enabled);
     // The five top-level menus, in bar order.
     const std::vector<MenuItem*>& Menus() const { return menus_; }
     // Every entry, in bar order: each top-level menu followed by its items.
@@ -83,14 +94,24 @@ class Menu : public QObject {
 
     // Registers `handler` under `itemName` for `owner` (the application
     // object or a window), replacing an earlier one of the same owner and
-    // name. The handlers of an owner go when the owner is destroyed. A name
-    // the bar has no item for is accepted; it is never offered.
-    void AddMenuHandler(QObject* owner, const QString& itemName, Handler handler);
+    // name, and returns true. The handlers of an owner go when the owner is
+    // destroyed. The name must be an entry of the bar or one of the commands
+    // without an item (MenuItemNames::kCommandsWithoutItem, never offered by
+    // the bar); any other name is reported and nothing is registered (false).
+    bool AddMenuHandler(QObject* owner, const QString& itemName, Handler handler);
     // Sets the owner's EnableMenuItems handler.
     void SetEnableMenuItemsHandler(QObject* owner, EnableMenuItemsHandler handler);
     // The item names `owner` registered handlers for, in registration order.
     QStringList HandlerNames(const QObject* owner) const;
     bool HasEnableMenuItemsHandler(const QObject* owner) const;
+
+    // True for a name handlers may be registered under.
+    bool IsKnownName(const QString& name) const;
+    // Replaces the reaction to an unknown name; an empty handler restores the
+    // default, which writes the message as a critical message and, in a debug
+    // build, stops the program there (Q_ASSERT_X). A mistyped name fails
+    // loudly rather than leave a command that never runs.
+    void SetUnknownNameHandler(UnknownNameHandler handler);
 
     // --- What the toolkit does with the bar --------------------------------
 
@@ -146,12 +167,15 @@ class Menu : public QObject {
     Owner& RegisterOwner(QObject* object);
     // Runs the owner's handler for the item; false when it has none.
     bool RunHandler(const QObject* owner, const QString& itemName);
+    // Reports an unknown name through the unknown-name handler.
+    void ReportUnknownName(const char* where, const QString& name);
 
     std::vector<std::unique_ptr<MenuItem>> entries_;  // owns every entry
     std::vector<MenuItem*> menus_;
     QHash<QString, MenuItem*> byName_;
     QPointer<QObject> application_;
     std::vector<std::unique_ptr<Owner>> owners_;
+    UnknownNameHandler unknownName_;
 };
 
 }  // namespace kelvara
