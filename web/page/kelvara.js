@@ -57,10 +57,17 @@
 
   async function loadEngine() {
     const text = $('engine-module').textContent.trim();
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    let bytes;
+    if (Uint8Array.fromBase64) {
+      bytes = Uint8Array.fromBase64(text);
+    } else {
+      const binary = atob(text);
+      bytes = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    }
+    performance.mark('kelvara-decoded');
     const module = await WebAssembly.compile(bytes);
+    performance.mark('kelvara-compiled');
     let instance = null;
     instance = await WebAssembly.instantiate(module, wasiImports(module, () => instance.exports.memory));
     const api = instance.exports;
@@ -296,11 +303,15 @@
     }
   });
 
+  performance.mark('kelvara-script');
   loadEngine().then((engine) => {
     calculate = engine;
     calculateButton.disabled = false;
     performance.mark('kelvara-ready');
     document.documentElement.dataset.ready = 'true';
+    // One calculation while the user is still typing, so that the browser
+    // has compiled the engine's code fully before the first Calculate.
+    (window.requestIdleCallback ?? setTimeout)(() => engine(['45', '15', '20', '30']));
   }, (error) => {
     showMessages([`The calculator could not start in this browser: ${error.message}`], true);
   });
