@@ -15,19 +15,6 @@ namespace {
 constexpr std::size_t kLabelWidth = 44;
 constexpr std::size_t kNumberWidth = 13;
 
-// Four decimals, or four in scientific notation from ten million on, so that
-// every finite value fits its column: at most "-9999999.9999" or
-// "-1.0000e+300".
-std::string FormatLimit(double v) {
-    if (!std::isfinite(v) || std::fabs(v) < 1e7) {
-        return FormatNumber(v, Pattern::Fixed4);
-    }
-    std::array<char, 32> buffer;  // written by to_chars before it is read
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
-                                      std::chars_format::scientific, 4);
-    return std::string(buffer.data(), result.ptr);
-}
-
 void PadRight(std::string& out, std::string_view text, std::size_t width) {
     out += text;
     if (text.size() < width) {
@@ -44,6 +31,31 @@ void PadLeft(std::string& out, std::string_view text, std::size_t width) {
 
 }  // namespace
 
+std::string FormatLimit(double v) {
+    // Every finite value then fits its column: at most "-9999999.9999" or
+    // "-1.0000e+300".
+    if (!std::isfinite(v) || std::fabs(v) < 1e7) {
+        return FormatNumber(v, Pattern::Fixed4);
+    }
+    std::array<char, 32> buffer;  // written by to_chars before it is read
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
+                                      std::chars_format::scientific, 4);
+    return std::string(buffer.data(), result.ptr);
+}
+
+std::string IntervalNote(const IntervalRow& row) {
+    if (!row.defined) {
+        return "not defined: " + std::string(row.reason);
+    }
+    if (row.spansNoEffect) {
+        // Altman's reading: from the NNT of benefit through infinity to the
+        // NNT of harm.
+        return "spans no effect: NNT(benefit) " + FormatLimit(row.lower) + " to Inf to NNT(harm) " +
+               FormatLimit(-row.upper);
+    }
+    return std::string();
+}
+
 std::string IntervalsText(std::span<const IntervalRow> rows) {
     std::string out;
     out.reserve(160 * (rows.size() + 6));
@@ -51,7 +63,7 @@ std::string IntervalsText(std::span<const IntervalRow> rows) {
     out += kLineEnd;
     out += kIntervalsHeading;
     out += kLineEnd;
-    out += "z = 1.959963984540054, no continuity correction";
+    out += kIntervalsConditions;
     out += kLineEnd;
     out += kLineEnd;
     PadRight(out, "Statistic", kLabelWidth);
@@ -72,16 +84,9 @@ std::string IntervalsText(std::span<const IntervalRow> rows) {
         }
         out += "  ";
         out += row.method;
-        if (!row.defined) {
-            out += "; not defined: ";
-            out += row.reason;
-        } else if (row.spansNoEffect) {
-            // Altman's reading: from the NNT of benefit through infinity to
-            // the NNT of harm.
-            out += "; spans no effect: NNT(benefit) ";
-            out += FormatLimit(row.lower);
-            out += " to Inf to NNT(harm) ";
-            out += FormatLimit(-row.upper);
+        if (const std::string note = IntervalNote(row); !note.empty()) {
+            out += "; ";
+            out += note;
         }
         out += kLineEnd;
     }

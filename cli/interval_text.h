@@ -3,10 +3,24 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "kelvara/intervals.h"
 
 namespace kelvara::cli {
+
+// The line under the section's heading: how the intervals were made.
+inline constexpr std::string_view kIntervalsConditions =
+    "z = 1.959963984540054, no continuity correction";
+
+// A limit or estimate as the section shows it: four decimals, or four in
+// scientific notation from ten million on.
+std::string FormatLimit(double v);
+
+// What the section adds after the method: why the interval is not defined,
+// or for a number needed to treat that spans no effect how to read it; empty
+// otherwise.
+std::string IntervalNote(const IntervalRow& row);
 
 // The section, starting with the line end that closes the report's notice
 // line and one empty line; CR LF line ends like the report, the last line

@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "batch.h"
+#include "c_file_buffer.h"
 #include "interval_text.h"
 #include "kelvara/intervals.h"
 #include "kelvara/report.h"
@@ -52,12 +52,13 @@ int RunBatchCommand(const Options& options, std::ostream& out, std::ostream& err
         std::istringstream none;
         return RunBatch(streams.in != nullptr ? *streams.in : none, out, err, settings);
     }
-    std::ifstream file(std::string(*options.batch), std::ios::binary);
-    if (!file) {
+    CFileBuffer buffer{std::string(*options.batch)};
+    if (!buffer.IsOpen()) {
         err << "kelvara-report: cannot read " << *options.batch << ": " << std::strerror(errno)
             << '\n';
         return 4;
     }
+    std::istream file(&buffer);
     return RunBatch(file, out, err, settings);
 }
 

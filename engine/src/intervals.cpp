@@ -160,6 +160,13 @@ double WilsonLower(double x, double n, double z) {
     return (x / n) * (x / denominator) / (centre + half);
 }
 
+// sqrt(x^2 + y^2) from the four basic operations and the square root, which
+// every platform rounds alike; std::hypot's last bit differs between C
+// libraries (the desktop's and the WebAssembly build's), and with it the
+// unrounded limits the JSON and the batch write. The arguments here are
+// differences of proportions, far from overflow.
+double Hypot(double x, double y) { return std::sqrt(x * x + y * y); }
+
 }  // namespace
 
 Limits WilsonInterval(double x, double n, double z) {
@@ -174,8 +181,8 @@ Limits NewcombeDifference(double x1, double n1, double x2, double n2, double z) 
     const Limits w1 = WilsonInterval(x1, n1, z);
     const Limits w2 = WilsonInterval(x2, n2, z);
     const double difference = p1 - p2;
-    const double below = std::hypot(p1 - w1.lower, w2.upper - p2);
-    const double above = std::hypot(w1.upper - p1, p2 - w2.lower);
+    const double below = Hypot(p1 - w1.lower, w2.upper - p2);
+    const double above = Hypot(w1.upper - p1, p2 - w2.lower);
     return {difference - below, difference + above};
 }
 
@@ -385,8 +392,8 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
                     const Limits ws = proportion(a, col1);
                     const Limits wp = proportion(d, col2);
                     const double mean = (sens + spec) / 2;
-                    set({mean - std::hypot(sens - ws.lower, spec - wp.lower) / 2,
-                         mean + std::hypot(ws.upper - sens, wp.upper - spec) / 2});
+                    set({mean - Hypot(sens - ws.lower, spec - wp.lower) / 2,
+                         mean + Hypot(ws.upper - sens, wp.upper - spec) / 2});
                 }
                 break;
             case IntervalKind::None:

@@ -7,13 +7,15 @@
 #include <limits>
 #include <system_error>
 
+#include <fast_float/fast_float.h>
+
 namespace kelvara {
 
 namespace {
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
-// Value of a decimal number that std::from_chars found out of range: an
+// Value of a decimal number that fast_float found out of range: an
 // overflow becomes an infinity, an underflow a zero. `mantissa` holds the
 // digits and point of the number, `exponent` its written exponent.
 double OutOfRange(std::string_view mantissa, long long exponent, bool negative) {
@@ -93,11 +95,16 @@ double TextToNumber(std::string_view text) {
     std::string_view number = text.substr(0, length);
     const bool negative = number.front() == '-';
     if (number.front() == '+' || number.front() == '-') {
-        number.remove_prefix(1);  // std::from_chars takes no sign but '-'
+        number.remove_prefix(1);  // fast_float takes no sign but '-'
     }
+    // fast_float rather than std::from_chars: the same correctly rounded
+    // reading on every standard library, also those (the WebAssembly one)
+    // without a floating-point from_chars. Depending on its version it gives
+    // an out-of-range number as an infinity or zero, or reports it; both end
+    // as the same value.
     double value = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                              std::chars_format::general);
+    const auto [end, error] = fast_float::from_chars(number.data(), number.data() + number.size(),
+                                                     value, fast_float::chars_format::general);
     if (error == std::errc::result_out_of_range) {
         const std::size_t e = number.find_first_of("eE");
         long long exponent = 0;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -53,6 +55,44 @@ TEST(TextToNumber, KeepsSubnormalsAndLongDigitRuns) {
     EXPECT_LT(TextToNumber("1e-320"), 1e-300);
     EXPECT_EQ(TextToNumber(std::string(400, '9')), kInf);
     EXPECT_DOUBLE_EQ(TextToNumber("0." + std::string(500, '0') + "1"), 0.0);
+}
+
+// Correct rounding of the decimal text, checked against two independent
+// readers: the compiler's own reading of the same literals, and the C
+// library's strtod over random digit strings (both round to nearest, ties to
+// even). Halfway cases and long digit runs are where a reader goes wrong.
+TEST(TextToNumber, RoundsLikeTheCompilerAndTheCLibrary) {
+    EXPECT_EQ(TextToNumber("0.1"), 0.1);
+    EXPECT_EQ(TextToNumber("9007199254740993"), 9007199254740992.0);  // tie: to even
+    EXPECT_EQ(TextToNumber("9007199254740993.000000000000000000001"), 9007199254740994.0);
+    EXPECT_EQ(TextToNumber("2.2250738585072011e-308"), 2.2250738585072011e-308);
+    EXPECT_EQ(TextToNumber("4.9406564584124654e-324"), 4.9406564584124654e-324);
+    EXPECT_EQ(TextToNumber("1.7976931348623157e308"), 1.7976931348623157e308);
+    EXPECT_EQ(TextToNumber("1.7976931348623158e308"), 1.7976931348623157e308);
+    EXPECT_EQ(TextToNumber("0.30000000000000004"), 0.30000000000000004);
+
+    std::mt19937_64 random(20260517);
+    std::uniform_int_distribution<int> digit(0, 9);
+    std::uniform_int_distribution<int> length(1, 30);
+    std::uniform_int_distribution<int> exponent(-330, 310);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = i % 2 == 0 ? "" : "-";
+        const int digits = length(random);
+        const int point = std::uniform_int_distribution<int>(0, digits)(random);
+        for (int k = 0; k < digits; ++k) {
+            if (k == point) {
+                text += '.';
+            }
+            text += static_cast<char>('0' + digit(random));
+        }
+        if (i % 3 != 0) {
+            text += 'e' + std::to_string(exponent(random));
+        }
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const double got = TextToNumber(text);
+        ASSERT_EQ(got, expected) << text;
+        ASSERT_EQ(std::signbit(got), std::signbit(expected)) << text;
+    }
 }
 
 TEST(TextToNumber, StopsAtEmbeddedNul) {

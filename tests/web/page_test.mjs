@@ -1,0 +1,208 @@
+// The page kelvara.html in the system's Chromium, opened from disk: the
+// report, totals, intervals and messages against the native kelvara-report,
+// the cells' input rules, Clear, one printed page, phone width, and no
+// network request of any kind.
+//   node page_test.mjs PAGE.html NATIVE_BINARY CHROMIUM OUTPUT_DIR
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const puppeteer = await import('puppeteer-core').then((m) => m.default, () => {
+  console.error('puppeteer-core is missing in tests/web/node_modules: run scripts/ensure-deps.sh test');
+  process.exit(1);
+});
+
+const [pagePath, native, chromium, outputDir] = process.argv.slice(2);
+const pageUrl = pathToFileURL(pagePath).href;
+
+const nativeRun = (...args) => {
+  const result = spawnSync(native, args, { encoding: 'utf8' });
+  return { status: result.status, out: result.stdout, err: result.stderr };
+};
+
+const profile = mkdtempSync(join(tmpdir(), 'kelvara-chromium-'));
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: false,  // the flag is among the arguments below
+  pipe: true,       // the driver talks through a pipe, not a port
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync',
+         `--user-data-dir=${profile}`],
+});
+const failures = [];
+try {
+  const page = await browser.newPage();
+  const foreign = [];
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (request.url() === pageUrl) {
+      request.continue();
+    } else {
+      foreign.push(request.url());
+      request.abort();
+    }
+  });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  cdp.on('Network.webSocketCreated', (event) => foreign.push(event.url));
+  page.on('pageerror', (error) => failures.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') failures.push(`console error: ${message.text()}`);
+  });
+  await page.setViewport({ width: 900, height: 1100 });
+
+  await page.goto(pageUrl, { waitUntil: 'load' });
+  await page.waitForSelector('html[data-ready="true"]', { timeout: 10000 });
+
+  const text = (selector) => page.$eval(selector, (e) => e.textContent);
+  const value = (selector) => page.$eval(selector, (e) => e.value);
+  const totals = () => page.$$eval('.total output', (list) => list.map((e) => e.value));
+  const messages = () => page.$$eval('#messages p', (list) => list.map((e) => e.textContent));
+  const cellIds = ['#cell-a', '#cell-b', '#cell-c', '#cell-d'];
+  const typeTable = async (cells) => {
+    for (let i = 0; i < 4; i++) {
+      await page.click(cellIds[i], { clickCount: 3 });
+      await page.keyboard.press('Backspace');
+      if (cells[i] !== '') await page.type(cellIds[i], cells[i]);
+    }
+  };
+
+  // 45/15/20/30: the report byte for byte as the native command writes it,
+  // the totals and the intervals as it computes them.
+  await typeTable(['45', '15', '20', '30']);
+  await page.click('#calculate');
+  const expected = nativeRun('45', '15', '20', '30');
+  assert.equal(expected.status, 0);
+  assert.equal(await text('#report'), expected.out, 'report of 45 15 20 30');
+  const nativeTotals = JSON.parse(nativeRun('--json', '45', '15', '20', '30').out).totals;
+  assert.deepEqual(await totals(), ['row1', 'row2', 'col1', 'col2', 'total'].map((k) => String(nativeTotals[k])));
+  assert.deepEqual(await messages(), []);
+
+  const ciLines = nativeRun('--ci', '45', '15', '20', '30').out.split('\r\n');
+  const first = ciLines.findIndex((line) => line.startsWith('Statistic')) + 1;
+  const nativeRows = ciLines.slice(first).filter((line) => line !== '');
+  const pageRows = await page.$$eval('#interval-rows tr', (rows) =>
+    rows.map((row) => [...row.children].map((cell) => cell.textContent)));
+  assert.equal(pageRows.length, nativeRows.length, 'interval rows');
+  pageRows.forEach(([label, estimate, lower, upper, method, note], i) => {
+    const line = label.padEnd(44) + estimate.padStart(13) + lower.padStart(13) +
+                 upper.padStart(13) + '  ' + method + (note ? `; ${note}` : '');
+    assert.equal(line, nativeRows[i], `interval row ${i + 1}`);
+  });
+  assert.equal(await text('#intervals-title'), ciLines[first - 4]);
+  assert.equal(await text('#intervals-conditions'), ciLines[first - 3]);
+
+  await page.screenshot({ path: join(outputDir, 'kelvara-page.png'), fullPage: true });
+
+  // Printed: one page, grid and report.
+  const pdf = Buffer.from(await page.pdf({ format: 'A4' })).toString('latin1');
+  assert.equal((pdf.match(/\/Type\s*\/Page\b/g) ?? []).length, 1, 'printed pages');
+
+  // A second Calculate without a change appends a second report, as the window does.
+  await page.click('#calculate');
+  assert.equal(await text('#report'), expected.out + expected.out);
+
+  // Return in a cell calculates; a change of a cell empties the report.
+  await page.focus('#cell-d');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Backspace');
+  assert.equal(await text('#report'), '', 'a change empties the report');
+  assert.deepEqual(await totals(), ['60', '50', '65', '45', '110'], 'the totals stay');
+  await page.keyboard.press('Enter');
+  assert.equal(await text('#report'), nativeRun('45', '15', '20', '3').out, 'Return calculates');
+
+  // Warnings: shown in the page, one per line, and the report follows.
+  await typeTable(['5', '', '', '']);
+  await page.click('#calculate');
+  const warned = nativeRun('5', '', '', '');
+  assert.deepEqual(await messages(), warned.err.trimEnd().split('\n'));
+  assert.equal(await text('#report'), warned.out);
+
+  // A table that stops: its message, and totals and report left as they were.
+  const totalsBefore = await totals();
+  await typeTable(['', '', '', '']);
+  await page.click('#calculate');
+  assert.deepEqual(await messages(), nativeRun('', '', '', '').err.trimEnd().split('\n'));
+  assert.deepEqual(await messages(), ['No data entered. Cannot calculate.']);
+  assert.equal(await page.$eval('#messages', (e) => e.getAttribute('aria-live')), 'assertive');
+  assert.deepEqual(await totals(), totalsBefore);
+  assert.equal(await text('#report'), '');
+
+  // Clear: cells, totals, report and messages empty, the cursor in cell a.
+  await typeTable(['1', '2', '3', '4']);
+  await page.click('#calculate');
+  await page.click('#clear');
+  for (const id of cellIds) assert.equal(await value(id), '', `${id} after Clear`);
+  assert.deepEqual(await totals(), ['', '', '', '', '']);
+  assert.equal(await text('#report'), '');
+  assert.deepEqual(await messages(), []);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'cell-a');
+  assert.equal(await page.$eval('#intervals', (e) => e.hidden), true);
+
+  // Typing: a letter (or a blank, a sign, a point) is refused, digits go in,
+  // six at most.
+  await page.type('#cell-a', '1x2 -.+3');
+  assert.equal(await value('#cell-a'), '123');
+  await page.type('#cell-b', '12345678');
+  assert.equal(await value('#cell-b'), '123456');
+
+  // Pasting, as the window's cell takes it: unchecked, cut to six characters.
+  const paste = async (id, before, clip, selectAll = false) => {
+    return page.$eval(id, (cell, before, clip, selectAll) => {
+      cell.value = before;
+      if (selectAll) cell.setSelectionRange(0, before.length);
+      else cell.setSelectionRange(before.length, before.length);
+      const data = new DataTransfer();
+      data.setData('text/plain', clip);
+      cell.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      return cell.value;
+    }, before, clip, selectAll);
+  };
+  for (const [before, clip, selectAll, after] of [
+    ['', '12345678', false, '123456'], ['12', '3456789', false, '123456'],
+    ['999999', '1234567', true, '123456'], ['123456', '7', false, '123456'],
+    ['', '7.9', false, '7.9'], ['', '-12345.5', false, '-12345'], ['', '12\n34', false, '12'],
+  ]) {
+    assert.equal(await paste('#cell-c', before, clip, selectAll), after, `paste ${JSON.stringify(clip)} into ${JSON.stringify(before)}`);
+  }
+  // A pasted fraction is read as the command reads it.
+  await page.click('#clear');
+  await paste('#cell-a', '', '2.5');
+  await paste('#cell-d', '', '7.9');
+  await page.type('#cell-b', '1');
+  await page.type('#cell-c', '1');
+  await page.click('#calculate');
+  assert.equal(await text('#report'), nativeRun('2.5', '1', '1', '7.9').out, 'pasted fractions');
+
+  // Copy the report.
+  await page.click('#copy');
+  assert.equal(await text('#status'), 'Report copied.');
+
+  // Phone width: nothing wider than the screen but what scrolls in its own box.
+  await page.setViewport({ width: 360, height: 740 });
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360), 'fits 360 pixels');
+  await page.screenshot({ path: join(outputDir, 'kelvara-page-phone.png'), fullPage: true });
+
+  // Dark: the page follows the system's colour scheme.
+  await page.setViewport({ width: 900, height: 1100 });
+  const background = () => page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+  const light = await background();
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+  assert.notEqual(await background(), light, 'dark scheme');
+  await page.screenshot({ path: join(outputDir, 'kelvara-page-dark.png'), fullPage: true });
+
+  assert.deepEqual(foreign, [], 'requests other than the page itself');
+} catch (error) {
+  failures.push(error.stack ?? String(error));
+} finally {
+  await browser.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+if (failures.length > 0) {
+  console.error(failures.join('\n'));
+  process.exit(1);
+}
+console.log('page test passed');

@@ -1,0 +1,27 @@
+// Writes kelvara.html: the page template with its style sheet, its script,
+// the help text and the engine module (base64) put in, one file.
+//   node build-page.mjs OUT.html ENGINE.wasm TEMPLATE.html STYLE.css SCRIPT.js HELP.txt
+import { readFileSync, writeFileSync } from 'node:fs';
+
+const [out, wasm, template, style, script, help] = process.argv.slice(2);
+const read = (file) => readFileSync(file, 'utf8');
+const escapeHtml = (text) =>
+  text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+const js = read(script);
+const css = read(style);
+if (/<\/script/i.test(js) || /<\/style/i.test(css)) {
+  throw new Error('the script or the style sheet would end its element early');
+}
+const parts = {
+  '@CSS@': css.trimEnd(),
+  '@JS@': js.trimEnd(),
+  '@HELP@': escapeHtml(read(help).replace(/\r\n/g, '\n').trimEnd()),
+  '@WASM@': readFileSync(wasm).toString('base64'),
+};
+let page = read(template);
+for (const [mark, text] of Object.entries(parts)) {
+  if (page.split(mark).length !== 2) throw new Error(`${mark} must appear once in ${template}`);
+  page = page.replace(mark, () => text);
+}
+writeFileSync(out, page);
