@@ -8,7 +8,8 @@
 
 namespace kelvara {
 
-HandleAboutMenu::HandleAboutMenu(int& argc, char** argv) : QApplication(argc, argv) {}
+HandleAboutMenu::HandleAboutMenu(int& argc, char** argv, const ui::WindowServices& services)
+    : QApplication(argc, argv), services_(services) {}
 
 void HandleAboutMenu::SetVersionData() {
     setApplicationName(PackageInfo());
@@ -36,12 +37,12 @@ void HandleAboutMenu::EnableMenuItems() {
 }
 
 bool HandleAboutMenu::AboutKelvara_Action() {
-    ShowInFront(AboutWnd());
+    ShowInFront(AboutWnd(services_));
     return false;
 }
 
 bool HandleAboutMenu::AboutMenuItem_Action() {
-    ShowInFront(AboutWnd());
+    ShowInFront(AboutWnd(services_));
     return false;
 }
 

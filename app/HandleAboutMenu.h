@@ -1,11 +1,13 @@
 // The application object: Kelvara's QApplication, with the program's version
 // data and its part of the menu: the About items it enables and
-// serves from any window. It owns what the whole run shares (the picture
-// cache, a child object).
+// serves from any window. It opens the About window with the services
+// start-up hands it.
 #pragma once
 
 #include <QApplication>
 #include <QString>
+
+#include "kelvara/ui/WindowServices.h"
 
 #include "kelvara/version.h"
 
@@ -24,7 +26,8 @@ class HandleAboutMenu : public QApplication {
     static constexpr int kNonReleaseNumber = 0;
     static constexpr int kStageCode = 3;  // final release
 
-    HandleAboutMenu(int& argc, char** argv);
+    // `services` are handed to the About window it opens.
+    HandleAboutMenu(int& argc, char** argv, const ui::WindowServices& services);
 
     // Sets the version data in Qt's application fields: the short version
     // (kelvara::kVersion) as the application version, "Kelvara" as the application name.
@@ -45,6 +48,9 @@ class HandleAboutMenu : public QApplication {
     void EnableMenuItems();
     bool AboutKelvara_Action();
     bool AboutMenuItem_Action();
+
+  private:
+    const ui::WindowServices services_;
 };
 
 // The running application object; null before it is made.

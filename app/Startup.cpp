@@ -6,6 +6,9 @@
 
 #include "HandleAboutMenu.h"
 #include "kelvara/menu/Menu.h"
+#include "kelvara/ui/CalculationStore.h"
+#include "kelvara/ui/PictureCache.h"
+#include "kelvara/ui/UserSeams.h"
 #include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara {
@@ -33,8 +36,17 @@ void Startup::EarlyStartup() {
     ApplicationAddMenuHandlers();
 }
 
+ui::WindowServices Startup::Services() const {
+    return {*store_, *seams_, *pictures_};
+}
+
 void Startup::NewAppInstance() {
-    app_ = std::make_unique<HandleAboutMenu>(argc_, argv_);
+    // What the windows share for the whole run: plain objects that need no
+    // application object yet, so the application object can receive them.
+    store_ = std::make_unique<ui::CalculationStore>();
+    seams_ = std::make_unique<ui::UserSeams>();
+    pictures_ = std::make_unique<ui::PictureCache>();
+    app_ = std::make_unique<HandleAboutMenu>(argc_, argv_, Services());
     app_->SetVersionData();
     // The program ends when the Control window closes or on Quit, not when
     // the last visible window goes away.
@@ -71,7 +83,7 @@ void Startup::LateStartup() {
 }
 
 void Startup::MakeDefaultView() {
-    AboutWnd();
+    AboutWnd(Services());
 }
 
 // The windows go before the application object does. The popups of the

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "kelvara/ui/WindowServices.h"
+
 namespace kelvara {
 
 class HandleAboutMenu;
@@ -28,6 +30,10 @@ class Startup {
     void EarlyStartup();
     void LateStartup();
 
+    // What the windows share, made by early start-up and kept until the
+    // windows are gone.
+    ui::WindowServices Services() const;
+
   private:
     void NewAppInstance();
     void ApplicationAddMenuHandlers();
@@ -37,6 +43,10 @@ class Startup {
     int& argc_;
     char** argv_;
     std::unique_ptr<HandleAboutMenu> app_;
+    // Made before the application object, destroyed before it.
+    std::unique_ptr<ui::CalculationStore> store_;
+    std::unique_ptr<ui::UserSeams> seams_;
+    std::unique_ptr<ui::PictureCache> pictures_;
 };
 
 }  // namespace kelvara

@@ -22,7 +22,8 @@ namespace {
 const QColor kNoticeNavy{0, 0, 128};
 }
 
-AboutWnd::AboutWnd(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+AboutWnd::AboutWnd(const WindowServices& services, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::FramelessWindowHint), services_(services) {
     Layout();
     CreateControls();
     show();
@@ -46,7 +47,7 @@ void AboutWnd::Layout() {
 
 void AboutWnd::CreateControls() {
     canvas1_ = new PictureCanvas(this);
-    canvas1_->SetBackdrop(Kelvara());
+    canvas1_->SetBackdrop(Kelvara(services_.pictures));
     canvas1_->setObjectName(QStringLiteral("Canvas1"));
     canvas1_->setGeometry(24, 20, 379, 52);
     canvas1_->setAccessibleName(tr("Kelvara banner"));
@@ -65,7 +66,7 @@ void AboutWnd::CreateControls() {
     staticText5_->setAccessibleName(notice);
 
     canvas2_ = new PictureCanvas(this);
-    canvas2_->SetBackdrop(YesNoMedium());
+    canvas2_->SetBackdrop(YesNoMedium(services_.pictures));
     canvas2_->setObjectName(QStringLiteral("Canvas2"));
     canvas2_->setGeometry(124, 108, 178, 178);
     canvas2_->setAccessibleName(tr("Kelvara emblem"));
@@ -79,8 +80,8 @@ void AboutWnd::CreateControls() {
 }
 
 void AboutWnd::StepAside() {
-    kelvara::AboutWnd()->hide();
-    ShowInFront(kelvara::ControlWnd());
+    kelvara::AboutWnd(services_)->hide();
+    ShowInFront(kelvara::ControlWnd(services_));
 }
 
 void AboutWnd::Timer1_Action() {

@@ -36,7 +36,8 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 }  // namespace
 
-ControlWnd::ControlWnd(QWidget* parent) : QMainWindow(parent) {
+ControlWnd::ControlWnd(const WindowServices& services, QWidget* parent)
+    : QMainWindow(parent), services_(services) {
     Layout();
     CreateControls();
     OfferIntervalsCommand();
@@ -129,7 +130,8 @@ void ControlWnd::CreateControls() {
     HideSelectionWhenInactive(resultsFld_);
     resultsFld_->setAccessibleName(tr("Results report"));
 
-    canvas1_ = MakeCanvas("Canvas1", {66, 5, 374, 46}, Kelvara(), tr("Kelvara banner"));
+    canvas1_ =
+        MakeCanvas("Canvas1", {66, 5, 374, 46}, Kelvara(services_.pictures), tr("Kelvara banner"));
 
     const QFont totalFont = DesignFont(FontFace::Courier, 10);
     row1_ = MakeLabel("Row1", {351, 122, 40, 18}, QString(), totalFont, kTotalBlue, kRight,
@@ -161,7 +163,7 @@ void ControlWnd::CreateControls() {
     negativeTxt_ = MakeLabel("NegativeTxt", {124, 155, 62, 20}, tr("Negative"), captionFont, kBlack,
                              kLeft, tr("Test negative, bottom row"));
 
-    canvas2_ = MakeCanvas("Canvas2", {445, 182, 19, 30}, Question36(),
+    canvas2_ = MakeCanvas("Canvas2", {445, 182, 19, 30}, Question36(services_.pictures),
                           tr("Open the description of the statistics"));
     connect(canvas2_, &PictureCanvas::mousePressed, this, &ControlWnd::Canvas2_MouseDown);
 
@@ -282,7 +284,7 @@ bool ControlWnd::EditFlda_KeyDown(const QString& key) {
     if (!CellField::RefusesKey(key)) {
         return false;
     }
-    UserSeams::OfApplication().Beeper().Beep();
+    services_.seams.Beeper().Beep();
     return true;
 }
 
@@ -293,13 +295,13 @@ void ControlWnd::EditFlda_TextChange() {
 }
 
 bool ControlWnd::Canvas2_MouseDown(QPoint) {
-    kelvara::ShowInFront(kelvara::DescriptionWnd());
+    kelvara::ShowInFront(kelvara::DescriptionWnd(services_));
     return false;
 }
 
 void ControlWnd::CalculateBtn_Action() {
-    CalculationStore& store = CalculationStore::OfApplication();
-    if (RunCalculateCommand(*this, store.State(), UserSeams::OfApplication().MessageBox())) {
+    CalculationStore& store = services_.store;
+    if (RunCalculateCommand(*this, store.State(), services_.seams.MessageBox())) {
         store.SetReportedTable(store.State().table);
     }
 }
@@ -317,7 +319,7 @@ void ControlWnd::ClearBtn_Action() {
 }
 
 void ControlWnd::Event_Activate() {
-    kelvara::AboutWnd()->hide();
+    kelvara::AboutWnd(services_)->hide();
 }
 
 void ControlWnd::Event_Close() {

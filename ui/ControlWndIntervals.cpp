@@ -27,7 +27,7 @@ void ControlWnd::OfferIntervalsCommand() {
     connect(resultsFld_, &QTextEdit::textChanged, this, &ControlWnd::ResultsFld_TextChange);
 
     // A new window's results area is empty: it shows no calculation.
-    CalculationStore::OfApplication().SetReportedTable(std::nullopt);
+    services_.store.SetReportedTable(std::nullopt);
 }
 
 std::unique_ptr<QMenu> ControlWnd::ResultsFldContextMenu(const QPoint& position) {
@@ -35,7 +35,7 @@ std::unique_ptr<QMenu> ControlWnd::ResultsFldContextMenu(const QPoint& position)
                             position.y() + resultsFld_->verticalScrollBar()->value());
     std::unique_ptr<QMenu> menu(resultsFld_->createStandardContextMenu(inDocument));
     menu->addSeparator();
-    intervalsAction_->setEnabled(CalculationStore::OfApplication().ReportedTable().has_value());
+    intervalsAction_->setEnabled(services_.store.ReportedTable().has_value());
     menu->addAction(intervalsAction_);
     return menu;
 }
@@ -50,12 +50,12 @@ void ControlWnd::ResultsFld_ContextMenu(const QPoint& position) {
 
 void ControlWnd::ResultsFld_TextChange() {
     if (resultsFld_->document()->isEmpty()) {
-        CalculationStore::OfApplication().SetReportedTable(std::nullopt);
+        services_.store.SetReportedTable(std::nullopt);
     }
 }
 
 bool ControlWnd::ConfidenceIntervals_Action() {
-    ShowInFront(kelvara::IntervalsWnd());
+    ShowInFront(kelvara::IntervalsWnd(services_));
     return false;
 }
 

@@ -35,12 +35,12 @@ void ControlWnd::Event_EnableMenuItems() {
 }
 
 bool ControlWnd::DescriptionMenuItem_Action() {
-    ShowInFront(kelvara::DescriptionWnd());
+    ShowInFront(kelvara::DescriptionWnd(services_));
     return false;
 }
 
 bool ControlWnd::AboutKelvara_Action() {
-    ShowInFront(kelvara::AboutWnd());
+    ShowInFront(kelvara::AboutWnd(services_));
     return false;
 }
 

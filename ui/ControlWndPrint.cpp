@@ -14,7 +14,7 @@ namespace kelvara::ui {
 // Prints one page: the banner, the grid's captions with the four counts as
 // they stand, and the results area as it stands, edits included.
 void ControlWnd::PrintBtn_Action() {
-    UserSeams& seams = UserSeams::OfApplication();
+    UserSeams& seams = services_.seams;
     if (resultsFld_->toPlainText().length() == 0) {
         seams.Beeper().Beep();
         seams.MessageBox().ShowMessage(this, tr("Nothing to print."));

@@ -29,7 +29,8 @@ QString DescriptionWnd::HelpText() {
     return FromCrLf(QString::fromUtf8(file.readAll()));
 }
 
-DescriptionWnd::DescriptionWnd(QWidget* parent) : QMainWindow(parent) {
+DescriptionWnd::DescriptionWnd(const WindowServices& services, QWidget* parent)
+    : QMainWindow(parent), services_(services) {
     Layout();
     CreateControls();
     OfferPrintCommand();

@@ -103,12 +103,12 @@ void DescriptionWnd::Event_EnableMenuItems() {
 }
 
 bool DescriptionWnd::ControlMenuItem_Action() {
-    ShowInFront(kelvara::ControlWnd());
+    ShowInFront(kelvara::ControlWnd(services_));
     return false;
 }
 
 bool DescriptionWnd::AboutMenuItem_Action() {
-    ShowInFront(kelvara::AboutWnd());
+    ShowInFront(kelvara::AboutWnd(services_));
     return false;
 }
 

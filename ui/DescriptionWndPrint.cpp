@@ -52,8 +52,7 @@ void DescriptionWnd::DescribeFld2_ContextMenu(const QPoint& position) {
 // Prints the help text from the paper's top-left corner, 540 points wide and
 // as far down as 540 points; the rest of the text is not printed.
 bool DescriptionWnd::Print_Action() {
-    const std::unique_ptr<QPrinter> printer =
-        UserSeams::OfApplication().PrintDialog().AskForPrinter();
+    const std::unique_ptr<QPrinter> printer = services_.seams.PrintDialog().AskForPrinter();
     if (printer) {
         PointPage page(*printer);
         if (page.IsOpen()) {

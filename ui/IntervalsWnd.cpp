@@ -49,7 +49,8 @@ QString TableCaption(const ContingencyTable& table) {
 
 }  // namespace
 
-IntervalsWnd::IntervalsWnd(QWidget* parent) : QWidget(parent, Qt::Window) {
+IntervalsWnd::IntervalsWnd(const WindowServices& services, QWidget* parent)
+    : QWidget(parent, Qt::Window), store_(services.store) {
     Layout();
     CreateControls();
     Refresh();
@@ -110,13 +111,11 @@ void IntervalsWnd::CreateControls() {
     column->addWidget(intervalsTbl_, 1);
     column->addLayout(buttons);
 
-    connect(&CalculationStore::OfApplication(), &CalculationStore::reportedTableChanged, this,
-            &IntervalsWnd::Refresh);
+    connect(&store_, &CalculationStore::reportedTableChanged, this, &IntervalsWnd::Refresh);
 }
 
 void IntervalsWnd::Refresh() {
-    const std::optional<ContingencyTable>& table =
-        CalculationStore::OfApplication().ReportedTable();
+    const std::optional<ContingencyTable>& table = store_.ReportedTable();
     if (table) {
         model_->SetRows(ConfidenceIntervals(*table));
         captionTxt_->setText(TableCaption(*table));

@@ -9,8 +9,6 @@ namespace kelvara::ui {
 
 namespace {
 
-constexpr char kSeamsName[] = "kelvara.UserSeams";
-
 // Title, icon and button are Qt's defaults.
 class QtMessageBox : public MessageBoxSeam {
   public:
@@ -40,23 +38,11 @@ class QtPrintDialog : public PrintDialogSeam {
 
 }  // namespace
 
-UserSeams& UserSeams::OfApplication() {
-    QCoreApplication* app = QCoreApplication::instance();
-    Q_ASSERT(app);
-    auto* seams = app->findChild<UserSeams*>(QLatin1String(kSeamsName), Qt::FindDirectChildrenOnly);
-    if (!seams) {
-        seams = new UserSeams(app);
-    }
-    return *seams;
-}
-
 UserSeams::UserSeams(QObject* parent)
     : QObject(parent),
       messageBox_(std::make_unique<QtMessageBox>()),
       beep_(std::make_unique<QtBeep>()),
-      printDialog_(std::make_unique<QtPrintDialog>()) {
-    setObjectName(QLatin1String(kSeamsName));
-}
+      printDialog_(std::make_unique<QtPrintDialog>()) {}
 
 UserSeams::~UserSeams() = default;
 

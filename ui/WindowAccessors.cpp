@@ -12,7 +12,7 @@ namespace kelvara {
 namespace {
 
 template <typename Window>
-Window* OpenWindowOf() {
+Window* OpenWindowOf(const ui::WindowServices& services) {
     const QString name = QLatin1String(Window::kWindowName);
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* widget : windows) {
@@ -22,25 +22,25 @@ Window* OpenWindowOf() {
             }
         }
     }
-    return new Window;
+    return new Window(services);
 }
 
 }  // namespace
 
-ui::ControlWnd* ControlWnd() {
-    return OpenWindowOf<ui::ControlWnd>();
+ui::ControlWnd* ControlWnd(const ui::WindowServices& services) {
+    return OpenWindowOf<ui::ControlWnd>(services);
 }
 
-ui::DescriptionWnd* DescriptionWnd() {
-    return OpenWindowOf<ui::DescriptionWnd>();
+ui::DescriptionWnd* DescriptionWnd(const ui::WindowServices& services) {
+    return OpenWindowOf<ui::DescriptionWnd>(services);
 }
 
-ui::AboutWnd* AboutWnd() {
-    return OpenWindowOf<ui::AboutWnd>();
+ui::AboutWnd* AboutWnd(const ui::WindowServices& services) {
+    return OpenWindowOf<ui::AboutWnd>(services);
 }
 
-ui::IntervalsWnd* IntervalsWnd() {
-    return OpenWindowOf<ui::IntervalsWnd>();
+ui::IntervalsWnd* IntervalsWnd(const ui::WindowServices& services) {
+    return OpenWindowOf<ui::IntervalsWnd>(services);
 }
 
 void ShowInFront(QWidget* window) {

@@ -40,10 +40,10 @@ class SilentMessageBox : public kelvara::ui::MessageBoxSeam {
     void ShowMessage(QWidget*, const QString&) override {}
 };
 
-kelvara::ui::ControlWnd* PreparedWindow() {
-    kelvara::AboutWnd()->Timer1()->stop();
-    kelvara::AboutWnd()->hide();
-    kelvara::ui::ControlWnd* window = kelvara::ControlWnd();
+kelvara::ui::ControlWnd* PreparedWindow(const kelvara::ui::WindowServices& services) {
+    kelvara::AboutWnd(services)->Timer1()->stop();
+    kelvara::AboutWnd(services)->hide();
+    kelvara::ui::ControlWnd* window = kelvara::ControlWnd(services);
     kelvara::ShowInFront(window);
     window->EditFlda()->setText(QStringLiteral("45"));
     window->EditFldb()->setText(QStringLiteral("15"));
@@ -63,9 +63,9 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void BM_Calculate(benchmark::State& bench) {
+void BM_Calculate(benchmark::State& bench, const kelvara::ui::WindowServices& services) {
     const bool drawn = bench.range(0) != 0;
-    kelvara::ui::ControlWnd* window = PreparedWindow();
+    kelvara::ui::ControlWnd* window = PreparedWindow(services);
     for (auto _ : bench) {
         bench.PauseTiming();
         EmptyResults(window);
@@ -79,11 +79,10 @@ void BM_Calculate(benchmark::State& bench) {
         bench.SkipWithError("the totals are not the worked example's");
     }
 }
-BENCHMARK(BM_Calculate)->ArgName("drawn")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ThousandCalculations(benchmark::State& bench) {
+void BM_ThousandCalculations(benchmark::State& bench, const kelvara::ui::WindowServices& services) {
     constexpr int kRuns = 1000;
-    kelvara::ui::ControlWnd* window = PreparedWindow();
+    kelvara::ui::ControlWnd* window = PreparedWindow(services);
     std::vector<double> firstHandler, lastHandler, firstDrawn, lastDrawn;
     std::vector<double> first10Drawn, last10Drawn;
     for (auto _ : bench) {
@@ -118,7 +117,6 @@ void BM_ThousandCalculations(benchmark::State& bench) {
     // Steadier: the median of runs 1-10 and of runs 991-1000.
     bench.counters["drawn_ratio_10"] = Median(last10Drawn) / Median(first10Drawn);
 }
-BENCHMARK(BM_ThousandCalculations)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -128,7 +126,17 @@ int main(int argc, char** argv) {
     }
     kelvara::Startup startup(argc, argv);
     startup.EarlyStartup();
-    kelvara::ui::UserSeams::OfApplication().SetMessageBox(std::make_unique<SilentMessageBox>());
+    const kelvara::ui::WindowServices services = startup.Services();
+    services.seams.SetMessageBox(std::make_unique<SilentMessageBox>());
+    // Registered here, with the services start-up made.
+    benchmark::RegisterBenchmark("BM_Calculate", BM_Calculate, services)
+        ->ArgName("drawn")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ThousandCalculations", BM_ThousandCalculations, services)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -25,12 +25,10 @@ class PrintRecorder : public ui::MessageBoxSeam, public ui::BeepSeam, public ui:
         PrinterMaker printer;
     };
 
-    // Puts recorders into all three seams of the application; they share the
-    // returned log.
-    static std::shared_ptr<Log> Install(PrinterMaker printer) {
+    // Puts recorders into all three seams; they share the returned log.
+    static std::shared_ptr<Log> Install(ui::UserSeams& seams, PrinterMaker printer) {
         auto log = std::make_shared<Log>();
         log->printer = std::move(printer);
-        ui::UserSeams& seams = ui::UserSeams::OfApplication();
         seams.SetMessageBox(std::make_unique<PrintRecorder>(log));
         seams.SetBeeper(std::make_unique<PrintRecorder>(log));
         seams.SetPrintDialog(std::make_unique<PrintRecorder>(log));

@@ -37,6 +37,13 @@ constexpr int kJobMilliseconds = 40000;
 class PrintThroughCupsTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit PrintThroughCupsTest(const kelvara::ui::WindowServices& services)
+        : services_(services) {}
+
+  private:
+    const kelvara::ui::WindowServices services_;
+
   private slots:
     void initTestCase();
     void cleanupTestCase();
@@ -81,7 +88,7 @@ void PrintThroughCupsTest::printButtonPrintsOnePageThroughTheQueue() {
     const QString report = QString::fromStdString(std::string(calculation.report->Text()));
 
     bool native = false;
-    const auto log = PrintRecorder::Install([&] {
+    const auto log = PrintRecorder::Install(services_.seams, [&] {
         // As the printer dialog gives it when the queue is chosen.
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setPrinterName(QLatin1String(PrivateCups::kQueue));
@@ -90,7 +97,7 @@ void PrintThroughCupsTest::printButtonPrintsOnePageThroughTheQueue() {
     });
 
     // Type the counts, Calculate, Print.
-    kelvara::ui::ControlWnd* window = kelvara::ControlWnd();
+    kelvara::ui::ControlWnd* window = kelvara::ControlWnd(services_);
     QTest::keyClicks(window->EditFlda(), cells[0]);
     QTest::keyClicks(window->EditFldb(), cells[1]);
     QTest::keyClicks(window->EditFldc(), cells[2]);

@@ -58,6 +58,13 @@ QStringList EntriesOf(const QList<QAction*>& actions) {
 class PrintDescriptionTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit PrintDescriptionTest(const kelvara::ui::WindowServices& services)
+        : services_(services) {}
+
+  private:
+    const kelvara::ui::WindowServices services_;
+
   private slots:
     void init();
     void cleanup();
@@ -81,7 +88,7 @@ void PrintDescriptionTest::init() {
     kelvara::testing::DeleteAllWindows();
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    window_ = kelvara::DescriptionWnd();
+    window_ = kelvara::DescriptionWnd(services_);
     QVERIFY(window_);
     kelvara::ShowInFront(window_);
     QVERIFY(QTest::qWaitForWindowActive(window_));
@@ -96,8 +103,9 @@ void PrintDescriptionTest::cleanup() {
 
 void PrintDescriptionTest::RecordWithPdf(QPageSize::PageSizeId paper) {
     const QString path = PdfPath();
-    log_ = PrintRecorder::Install(
-        [=] { return PrintRecorder::PdfPrinter(path, 600, paper, QMarginsF(50, 50, 50, 50)); });
+    log_ = PrintRecorder::Install(services_.seams, [=] {
+        return PrintRecorder::PdfPrinter(path, 600, paper, QMarginsF(50, 50, 50, 50));
+    });
 }
 
 void PrintDescriptionTest::ctrlPPrintsTheHelpTextFromTheCorner() {
@@ -179,7 +187,7 @@ void PrintDescriptionTest::contextMenuOffersPrint() {
 }
 
 void PrintDescriptionTest::cancelledDialogPrintsNothing() {
-    log_ = PrintRecorder::Install(nullptr);
+    log_ = PrintRecorder::Install(services_.seams, nullptr);
     QCOMPARE(window_->Print_Action(), false);
     QCOMPARE(log_->events, QStringList({QStringLiteral("dialog")}));
     QVERIFY(QDir(dir_->path()).isEmpty());

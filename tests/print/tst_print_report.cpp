@@ -92,6 +92,12 @@ bool AllWhite(const QImage& image, const QRect& area) {
 class PrintReportTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit PrintReportTest(const kelvara::ui::WindowServices& services) : services_(services) {}
+
+  private:
+    const kelvara::ui::WindowServices services_;
+
   private slots:
     void init();
     void cleanup();
@@ -128,7 +134,7 @@ void PrintReportTest::init() {
     kelvara::testing::DeleteAllWindows();
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    window_ = kelvara::ControlWnd();
+    window_ = kelvara::ControlWnd(services_);
     QVERIFY(window_);
 }
 
@@ -155,7 +161,7 @@ PrintRecorder::PrinterMaker PrintReportTest::PdfOn(QPageSize::PageSizeId size, i
 }
 
 void PrintReportTest::PressPrint(PrintRecorder::PrinterMaker printer) {
-    log_ = PrintRecorder::Install(std::move(printer));
+    log_ = PrintRecorder::Install(services_.seams, std::move(printer));
     QTest::mouseClick(window_->PrintBtn(), Qt::LeftButton);
 }
 

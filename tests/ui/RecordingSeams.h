@@ -42,10 +42,9 @@ class CountingBeeper : public ui::BeepSeam {
     std::shared_ptr<SeamLog> log_;
 };
 
-// Puts fresh recorders into the application's seams and returns their log.
-inline std::shared_ptr<SeamLog> InstallRecorders() {
+// Puts fresh recorders into the seams and returns their log.
+inline std::shared_ptr<SeamLog> InstallRecorders(ui::UserSeams& seams) {
     auto log = std::make_shared<SeamLog>();
-    ui::UserSeams& seams = ui::UserSeams::OfApplication();
     seams.SetMessageBox(std::make_unique<RecordingMessageBox>(log));
     seams.SetBeeper(std::make_unique<CountingBeeper>(log));
     return log;

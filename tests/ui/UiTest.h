@@ -8,7 +8,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <type_traits>
+
 #include "Startup.h"
+#include "kelvara/ui/WindowServices.h"
 
 namespace kelvara::testing {
 
@@ -52,14 +55,20 @@ QStringList VisibleWindowNames();
 int StatusAfterClosing(QWidget* window, int waitMilliseconds = 5000);
 
 // Runs the test object's functions in an application started by the
-// program's own early start-up.
+// program's own early start-up. A test object that takes the window services
+// gets those start-up made.
 template <typename TestObject>
 int RunUiTest(int argc, char** argv) {
     Startup startup(argc, argv);
     startup.EarlyStartup();
     ModalWatchdog::Install();
-    TestObject test;
-    return QTest::qExec(&test, argc, argv);
+    if constexpr (std::is_constructible_v<TestObject, const ui::WindowServices&>) {
+        TestObject test(startup.Services());
+        return QTest::qExec(&test, argc, argv);
+    } else {
+        TestObject test;
+        return QTest::qExec(&test, argc, argv);
+    }
 }
 
 }  // namespace kelvara::testing

@@ -21,12 +21,16 @@ using kelvara::ui::PictureCanvas;
 class AboutWindowTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit AboutWindowTest(const kelvara::ui::WindowServices& services) : services_(services) {}
+
   private:
+    const kelvara::ui::WindowServices services_;
     AboutWnd* window_ = nullptr;
 
   private slots:
     void init() {
-        window_ = kelvara::AboutWnd();
+        window_ = kelvara::AboutWnd(services_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
     }
 
@@ -119,8 +123,10 @@ class AboutWindowTest : public QObject {
     }
 
     void pictures() {
-        QCOMPARE(window_->Canvas1()->Backdrop().cacheKey(), kelvara::Kelvara().cacheKey());
-        QCOMPARE(window_->Canvas2()->Backdrop().cacheKey(), kelvara::YesNoMedium().cacheKey());
+        QCOMPARE(window_->Canvas1()->Backdrop().cacheKey(),
+                 kelvara::Kelvara(services_.pictures).cacheKey());
+        QCOMPARE(window_->Canvas2()->Backdrop().cacheKey(),
+                 kelvara::YesNoMedium(services_.pictures).cacheKey());
         for (PictureCanvas* canvas : {window_->Canvas1(), window_->Canvas2()}) {
             QVERIFY(!canvas->autoFillBackground());
         }
@@ -140,7 +146,7 @@ class AboutWindowTest : public QObject {
         QVERIFY(window_->isHidden());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(about);
-        QCOMPARE(kelvara::AboutWnd(), about.data());
+        QCOMPARE(kelvara::AboutWnd(services_), about.data());
         QVERIFY(about->isHidden());  // the accessor does not show it again
     }
 };

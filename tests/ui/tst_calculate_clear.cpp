@@ -25,15 +25,20 @@
 #include "kelvara/ui/ControlWnd.h"
 #include "kelvara/ui/DesignFont.h"
 #include "kelvara/ui/GridHints.h"
+#include "kelvara/ui/PictureCache.h"
 #include "kelvara/ui/ReportAppender.h"
+#include "kelvara/ui/UserSeams.h"
 #include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::CalculationState;
 using kelvara::ui::CalculationStore;
 using kelvara::ui::CellField;
 using kelvara::ui::ControlWnd;
+using kelvara::ui::PictureCache;
 using kelvara::ui::ReportAppender;
 using kelvara::ui::TextWithReportLineEnds;
+using kelvara::ui::UserSeams;
+using kelvara::ui::WindowServices;
 
 namespace {
 
@@ -68,11 +73,16 @@ const QString kCaution = QStringLiteral("Caution: a cell of 0 may invalidate res
 class CalculateClearTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit CalculateClearTest(const kelvara::ui::WindowServices& services)
+        : services_(services) {}
+
   private:
+    const kelvara::ui::WindowServices services_;
     ControlWnd* window_ = nullptr;
     std::shared_ptr<kelvara::testing::SeamLog> log_;
 
-    CalculationState& State() { return CalculationStore::OfApplication().State(); }
+    CalculationState& State() { return services_.store.State(); }
     QTextEdit* Results() const { return window_->ResultsFld(); }
     QString ResultsText() const { return TextWithReportLineEnds(Results()); }
     QList<CellField*> Cells() const {
@@ -121,11 +131,11 @@ class CalculateClearTest : public QObject {
 
   private slots:
     void init() {
-        log_ = kelvara::testing::InstallRecorders();
+        log_ = kelvara::testing::InstallRecorders(services_.seams);
         State() = CalculationState{};
-        kelvara::AboutWnd()->Timer1()->stop();
-        kelvara::AboutWnd()->hide();
-        window_ = kelvara::ControlWnd();
+        kelvara::AboutWnd(services_)->Timer1()->stop();
+        kelvara::AboutWnd(services_)->hide();
+        window_ = kelvara::ControlWnd(services_);
         ShowInFrontAndWait();
     }
 
@@ -134,11 +144,25 @@ class CalculateClearTest : public QObject {
         kelvara::testing::DeleteAllWindows();
     }
 
-    void stateIsAChildOfTheApplication() {
-        CalculationStore& store = CalculationStore::OfApplication();
-        QCOMPARE(store.parent(), QCoreApplication::instance());
-        QCOMPARE(&CalculationStore::OfApplication(), &store);
-        QCOMPARE(QCoreApplication::instance()->findChildren<CalculationStore*>().size(), 1);
+    // Calculate keeps its values in the store the window was made with, and
+    // in no other.
+    void calculateWritesTheStoreTheWindowWasGiven() {
+        CalculationStore store;
+        UserSeams seams;
+        PictureCache pictures;
+        auto* window = new ControlWnd(WindowServices{store, seams, pictures});
+        window->EditFlda()->setText(QStringLiteral("45"));
+        window->EditFldb()->setText(QStringLiteral("15"));
+        window->EditFldc()->setText(QStringLiteral("20"));
+        window->EditFldd()->setText(QStringLiteral("30"));
+        window->CalculateBtn_Action();
+        QVERIFY(store.ReportedTable().has_value());
+        QCOMPARE(store.State().table.a, 45.0);
+        QCOMPARE(store.State().table.CellD, std::int64_t(30));
+        QCOMPARE(store.State().table.GrandSum, std::int64_t(110));
+        QVERIFY(!services_.store.ReportedTable().has_value());
+        QCOMPARE(State().table.GrandSum, std::int64_t(0));
+        delete window;
     }
 
     // Four empty fields, or four zeros: one message, and nothing written.

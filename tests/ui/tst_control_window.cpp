@@ -262,15 +262,19 @@ int HorizontalAlignmentOf(QWidget* widget) {
 class ControlWindowTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit ControlWindowTest(const kelvara::ui::WindowServices& services) : services_(services) {}
+
   private:
+    const kelvara::ui::WindowServices services_;
     ControlWnd* window_ = nullptr;
 
     // The window as start-up leaves it: the About window exists (hidden here,
     // its timer stopped) and the Control window was requested.
     ControlWnd* OpenWindow() {
-        kelvara::AboutWnd()->Timer1()->stop();
-        kelvara::AboutWnd()->hide();
-        return kelvara::ControlWnd();
+        kelvara::AboutWnd(services_)->Timer1()->stop();
+        kelvara::AboutWnd(services_)->hide();
+        return kelvara::ControlWnd(services_);
     }
 
   private slots:
@@ -543,8 +547,10 @@ class ControlWindowTest : public QObject {
     void canvases() {
         // The canvases show the cached pictures (whatever the artwork is) and
         // take no focus.
-        QCOMPARE(window_->Canvas1()->Backdrop().cacheKey(), kelvara::Kelvara().cacheKey());
-        QCOMPARE(window_->Canvas2()->Backdrop().cacheKey(), kelvara::Question36().cacheKey());
+        QCOMPARE(window_->Canvas1()->Backdrop().cacheKey(),
+                 kelvara::Kelvara(services_.pictures).cacheKey());
+        QCOMPARE(window_->Canvas2()->Backdrop().cacheKey(),
+                 kelvara::Question36(services_.pictures).cacheKey());
         for (PictureCanvas* canvas : {window_->Canvas1(), window_->Canvas2()}) {
             QCOMPARE(canvas->focusPolicy(), Qt::NoFocus);
             QVERIFY(!canvas->autoFillBackground());

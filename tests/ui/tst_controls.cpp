@@ -49,6 +49,12 @@ struct Stage {
 class ControlsTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit ControlsTest(const kelvara::ui::WindowServices& services) : services_(services) {}
+
+  private:
+    const kelvara::ui::WindowServices services_;
+
   private slots:
     void cleanup() {
         KELVARA_VERIFY_NO_MODAL();
@@ -172,10 +178,11 @@ class ControlsTest : public QObject {
         const QPixmap second = cache.Picture(QStringLiteral("Kelvara.jpg"));
         QCOMPARE(second.cacheKey(), first.cacheKey());
         QCOMPARE(cache.Reads(), 1);
-        // The program's accessors share the application's cache.
-        QCOMPARE(kelvara::Kelvara().cacheKey(), kelvara::Kelvara().cacheKey());
-        QCOMPARE(&PictureCache::OfApplication(), &PictureCache::OfApplication());
-        QCOMPARE(PictureCache::OfApplication().parent(), QCoreApplication::instance());
+        // The program's accessors read through the cache they are given.
+        QCOMPARE(kelvara::Kelvara(cache).cacheKey(), first.cacheKey());
+        QCOMPARE(cache.Reads(), 1);
+        QCOMPARE(kelvara::Kelvara(services_.pictures).cacheKey(),
+                 kelvara::Kelvara(services_.pictures).cacheKey());
     }
 
     void pictureCacheRetriesAMissingPictureSilently() {
@@ -196,10 +203,10 @@ class ControlsTest : public QObject {
     void pictureAccessorsFindTheirFiles() {
         QFETCH(QString, file);
         QVERIFY2(QFile::exists(PictureCache::ResourcePath(file)), qPrintable(file));
-        const QPixmap fromAccessor = file == QLatin1String("Kelvara.jpg") ? kelvara::Kelvara()
-                                     : file == QLatin1String("Question36.jpg")
-                                         ? kelvara::Question36()
-                                         : kelvara::YesNoMedium();
+        const QPixmap fromAccessor =
+            file == QLatin1String("Kelvara.jpg")      ? kelvara::Kelvara(services_.pictures)
+            : file == QLatin1String("Question36.jpg") ? kelvara::Question36(services_.pictures)
+                                                      : kelvara::YesNoMedium(services_.pictures);
         QCOMPARE(fromAccessor.toImage(), QPixmap(PictureCache::ResourcePath(file)).toImage());
     }
 

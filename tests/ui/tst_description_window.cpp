@@ -61,7 +61,12 @@ qreal DesignSize(const QFont& font) {
 class DescriptionWindowTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit DescriptionWindowTest(const kelvara::ui::WindowServices& services)
+        : services_(services) {}
+
   private:
+    const kelvara::ui::WindowServices services_;
     DescriptionWnd* window_ = nullptr;
 
     // The height the window's menu bar takes above the content.
@@ -71,9 +76,9 @@ class DescriptionWindowTest : public QObject {
 
   private slots:
     void init() {
-        kelvara::AboutWnd()->Timer1()->stop();
-        kelvara::AboutWnd()->hide();
-        window_ = kelvara::DescriptionWnd();
+        kelvara::AboutWnd(services_)->Timer1()->stop();
+        kelvara::AboutWnd(services_)->hide();
+        window_ = kelvara::DescriptionWnd(services_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
     }
 
@@ -208,7 +213,7 @@ class DescriptionWindowTest : public QObject {
     void editsAreLostWhenTheWindowCloses() {
         window_->DescribeFld2()->setPlainText(QStringLiteral("typed over"));
         QVERIFY(window_->close());
-        DescriptionWnd* reopened = kelvara::DescriptionWnd();
+        DescriptionWnd* reopened = kelvara::DescriptionWnd(services_);
         QVERIFY(reopened != window_);
         QCOMPARE(reopened->DescribeFld2()->toPlainText(), DescriptionWnd::HelpText());
         const QList<Run> runs = BoldRuns(reopened->DescribeFld2()->document());

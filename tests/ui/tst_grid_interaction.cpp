@@ -64,7 +64,12 @@ Q_DECLARE_METATYPE(Presses)
 class GridInteractionTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit GridInteractionTest(const kelvara::ui::WindowServices& services)
+        : services_(services) {}
+
   private:
+    const kelvara::ui::WindowServices services_;
     ControlWnd* window_ = nullptr;
     std::shared_ptr<kelvara::testing::SeamLog> log_;
 
@@ -106,10 +111,10 @@ class GridInteractionTest : public QObject {
 
   private slots:
     void init() {
-        log_ = kelvara::testing::InstallRecorders();
-        kelvara::AboutWnd()->Timer1()->stop();
-        kelvara::AboutWnd()->hide();
-        window_ = kelvara::ControlWnd();
+        log_ = kelvara::testing::InstallRecorders(services_.seams);
+        kelvara::AboutWnd(services_)->Timer1()->stop();
+        kelvara::AboutWnd(services_)->hide();
+        window_ = kelvara::ControlWnd(services_);
         ShowInFrontAndWait();
         MoveTo(Nowhere());
     }
@@ -437,8 +442,8 @@ class GridInteractionTest : public QObject {
         c->setFocus(Qt::OtherFocusReason);
         MoveOnto(c);
         QCOMPARE(HintsShown(), Only(2));
-        kelvara::ShowInFront(kelvara::DescriptionWnd());
-        QVERIFY(QTest::qWaitForWindowActive(kelvara::DescriptionWnd()));
+        kelvara::ShowInFront(kelvara::DescriptionWnd(services_));
+        QVERIFY(QTest::qWaitForWindowActive(kelvara::DescriptionWnd(services_)));
         QCOMPARE(HintsShown(), Only(-1));
     }
 
@@ -467,7 +472,7 @@ class GridInteractionTest : public QObject {
             Content()->mapTo(window_, window_->Canvas2()->geometry().center());
         QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, questionMark);
         QCOMPARE(descriptions(), 1);
-        kelvara::ui::DescriptionWnd* description = kelvara::DescriptionWnd();
+        kelvara::ui::DescriptionWnd* description = kelvara::DescriptionWnd(services_);
         QVERIFY(description->isVisible());
         QVERIFY(QTest::qWaitForWindowActive(description));
 
@@ -477,7 +482,7 @@ class GridInteractionTest : public QObject {
         QCOMPARE(QApplication::activeWindow(), window_);
         QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, questionMark);
         QCOMPARE(descriptions(), 1);
-        QCOMPARE(kelvara::DescriptionWnd(), description);
+        QCOMPARE(kelvara::DescriptionWnd(services_), description);
         QVERIFY(QTest::qWaitForWindowActive(description));
 
         // Minimised, it is restored.

@@ -90,7 +90,12 @@ void WilsonClosedForm(double x, double n, double* lower, double* upper) {
 class IntervalsWindowTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit IntervalsWindowTest(const kelvara::ui::WindowServices& services)
+        : services_(services) {}
+
   private:
+    const kelvara::ui::WindowServices services_;
     ControlWnd* window_ = nullptr;
     std::shared_ptr<kelvara::testing::SeamLog> log_;
 
@@ -173,10 +178,10 @@ class IntervalsWindowTest : public QObject {
 
   private slots:
     void init() {
-        log_ = kelvara::testing::InstallRecorders();
-        kelvara::AboutWnd()->Timer1()->stop();
-        kelvara::AboutWnd()->hide();
-        window_ = kelvara::ControlWnd();
+        log_ = kelvara::testing::InstallRecorders(services_.seams);
+        kelvara::AboutWnd(services_)->Timer1()->stop();
+        kelvara::AboutWnd(services_)->hide();
+        window_ = kelvara::ControlWnd(services_);
         kelvara::ShowInFront(window_);
         QVERIFY(QTest::qWaitForWindowActive(window_));
     }
@@ -236,7 +241,7 @@ class IntervalsWindowTest : public QObject {
         QVERIFY(first);
         QCOMPARE(OpenFromMenu(), first);
         QCOMPARE(OpenIntervalWindows().size(), 1);
-        QCOMPARE(kelvara::IntervalsWnd(), first);
+        QCOMPARE(kelvara::IntervalsWnd(services_), first);
 
         QPointer<IntervalsWnd> closed(first);
         QVERIFY(first->close());

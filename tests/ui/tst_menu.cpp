@@ -155,11 +155,15 @@ void Scramble() {
 class MenuTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit MenuTest(const kelvara::ui::WindowServices& services) : services_(services) {}
+
   private:
+    const kelvara::ui::WindowServices services_;
     // The About window as start-up leaves it once it has stepped aside.
-    static void QuietAboutWindow() {
-        AboutWnd()->Timer1()->stop();
-        AboutWnd()->hide();
+    void QuietAboutWindow() {
+        AboutWnd(services_)->Timer1()->stop();
+        AboutWnd(services_)->hide();
     }
 
     // Brings the window to the front and waits until it is the active one.
@@ -191,11 +195,11 @@ class MenuTest : public QObject {
         return ok ? menu : nullptr;
     }
 
-    static QWidget* WindowNamed(const QString& which) {
+    QWidget* WindowNamed(const QString& which) {
         if (which == QLatin1String("control")) {
-            return ControlWnd();
+            return ControlWnd(services_);
         }
-        return DescriptionWnd();
+        return DescriptionWnd(services_);
     }
 
   private slots:
@@ -299,7 +303,7 @@ class MenuTest : public QObject {
     // The description window's twenty accessors look in its own bar: the
     // same shared entries.
     void descriptionWindowAccessors() {
-        ui::DescriptionWnd* window = DescriptionWnd();
+        ui::DescriptionWnd* window = DescriptionWnd(services_);
         const std::vector<MenuItem*> found = {
             window->UntitledMenu3(), window->UntitledMenu2(),   window->FileQuit(),
             window->UntitledMenu8(), window->UntitledMenu0(),   window->EditUndo(),
@@ -320,8 +324,8 @@ class MenuTest : public QObject {
         const QList<QAction*> expected = {ItemNamed(names::kUntitledMenu2)->Action(),
                                           ItemNamed(names::kUntitledMenu0)->Action(),
                                           ItemNamed(names::kWindowMenu)->Action()};
-        ui::ControlWnd* control = ControlWnd();
-        ui::DescriptionWnd* description = DescriptionWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
+        ui::DescriptionWnd* description = DescriptionWnd(services_);
         for (QMainWindow* window :
              {static_cast<QMainWindow*>(control), static_cast<QMainWindow*>(description)}) {
             QMenuBar* bar = BarOf(window);
@@ -349,11 +353,11 @@ class MenuTest : public QObject {
 
     // The Control window keeps its 500 x 640 content under the bar.
     void contentKeepsItsSizeUnderTheBar() {
-        ui::ControlWnd* control = ControlWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
         QVERIFY(QTest::qWaitForWindowExposed(control));
         QCOMPARE(control->centralWidget()->size(), QSize(500, 640));
         QCOMPARE(control->centralWidget()->y(), BarOf(control)->height());
-        ui::DescriptionWnd* description = DescriptionWnd();
+        ui::DescriptionWnd* description = DescriptionWnd(services_);
         QVERIFY(QTest::qWaitForWindowExposed(description));
         QCOMPARE(description->centralWidget()->size(), QSize(500, 640));
     }
@@ -364,16 +368,16 @@ class MenuTest : public QObject {
         QCOMPARE(Bar().HandlerNames(App()),
                  (QStringList{names::kAboutKelvara, names::kAboutMenuItem}));
         QVERIFY(Bar().HasEnableMenuItemsHandler(App()));
-        ui::ControlWnd* control = ControlWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
         QCOMPARE(Bar().HandlerNames(control),
                  (QStringList{names::kDescriptionMenuItem, names::kAboutKelvara}));
         QVERIFY(Bar().HasEnableMenuItemsHandler(control));
-        ui::DescriptionWnd* description = DescriptionWnd();
+        ui::DescriptionWnd* description = DescriptionWnd(services_);
         // names::kPrint has no item in the bar: registered, never offered.
         QCOMPARE(Bar().HandlerNames(description),
                  (QStringList{names::kControlMenuItem, names::kAboutMenuItem, names::kPrint}));
         QVERIFY(Bar().HasEnableMenuItemsHandler(description));
-        QCOMPARE(Bar().HandlerNames(AboutWnd()), QStringList());
+        QCOMPARE(Bar().HandlerNames(AboutWnd(services_)), QStringList());
         // No handler for the separator or an item with an empty caption.
         for (QObject* owner : {static_cast<QObject*>(App()), static_cast<QObject*>(control),
                                static_cast<QObject*>(description)}) {
@@ -435,14 +439,14 @@ class MenuTest : public QObject {
     // A closed window's handlers go with it; the window built anew registers
     // its own.
     void rebuiltDescriptionWindowRegistersAgain() {
-        QPointer<ui::DescriptionWnd> first(DescriptionWnd());
+        QPointer<ui::DescriptionWnd> first(DescriptionWnd(services_));
         const QObject* firstAddress = first.data();
         QVERIFY(first->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());
         QCOMPARE(Bar().HandlerNames(firstAddress), QStringList());
         QVERIFY(!Bar().HasEnableMenuItemsHandler(firstAddress));
-        ui::DescriptionWnd* second = DescriptionWnd();
+        ui::DescriptionWnd* second = DescriptionWnd(services_);
         QCOMPARE(Bar().HandlerNames(second),
                  (QStringList{names::kControlMenuItem, names::kAboutMenuItem, names::kPrint}));
         QVERIFY(BarOf(second));
@@ -464,7 +468,7 @@ class MenuTest : public QObject {
         });
         Bar().EnableMenuItems();
         QVERIFY(AboutKelvara()->Enabled());  // by the application object
-        ui::AboutWnd* about = AboutWnd();
+        ui::AboutWnd* about = AboutWnd(services_);
         about->hide();
         Bar().Choose(AboutKelvara());
         QCOMPARE(calls, QStringList{"window"});
@@ -496,7 +500,7 @@ class MenuTest : public QObject {
     void enabling() {
         QFETCH(QString, front);
         QFETCH(QString, when);
-        ControlWnd();
+        ControlWnd(services_);
         auto* window = qobject_cast<QMainWindow*>(WindowNamed(front));
         QVERIFY(InFront(window));
         Scramble();
@@ -531,7 +535,7 @@ class MenuTest : public QObject {
 
     void everyMenuRunsTheEnablingAsItOpens() {
         QFETCH(QString, menu);
-        ui::ControlWnd* control = ControlWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
         QVERIFY(InFront(control));
         Scramble();
         QVERIFY(OpenFromBar(control, qPrintable(menu)));
@@ -546,7 +550,7 @@ class MenuTest : public QObject {
     // Description, chosen twice from the Control window, gives one window in
     // front; the first time through the Window menu with the mouse.
     void descriptionTwiceGivesOneWindow() {
-        ui::ControlWnd* control = ControlWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
         QVERIFY(InFront(control));
         QCOMPARE(CountOf<ui::DescriptionWnd>(), 0);
         QMenu* menu = OpenFromBar(control, names::kWindowMenu);
@@ -555,7 +559,7 @@ class MenuTest : public QObject {
         QVERIFY(description->isEnabled());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(description).center());
         QTRY_COMPARE(CountOf<ui::DescriptionWnd>(), 1);
-        ui::DescriptionWnd* first = DescriptionWnd();
+        ui::DescriptionWnd* first = DescriptionWnd(services_);
         QVERIFY(QTest::qWaitForWindowActive(first));
         QVERIFY(first->isVisible());
 
@@ -563,13 +567,13 @@ class MenuTest : public QObject {
         Bar().EnableMenuItems();
         description->trigger();
         QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
-        QCOMPARE(DescriptionWnd(), first);
+        QCOMPARE(DescriptionWnd(services_), first);
         QVERIFY(QTest::qWaitForWindowActive(first));
     }
 
     void descriptionAfterClosingGivesAFreshWindow() {
-        ui::ControlWnd* control = ControlWnd();
-        QPointer<ui::DescriptionWnd> first(DescriptionWnd());
+        ui::ControlWnd* control = ControlWnd(services_);
+        QPointer<ui::DescriptionWnd> first(DescriptionWnd(services_));
         first->DescribeFld2()->setPlainText(QStringLiteral("typed over"));
         QVERIFY(first->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -578,7 +582,7 @@ class MenuTest : public QObject {
         Bar().EnableMenuItems();
         DescriptionMenuItem()->Action()->trigger();
         QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
-        ui::DescriptionWnd* second = DescriptionWnd();
+        ui::DescriptionWnd* second = DescriptionWnd(services_);
         QVERIFY(QTest::qWaitForWindowActive(second));
         QCOMPARE(second->DescribeFld2()->toPlainText(), ui::DescriptionWnd::HelpText());
     }
@@ -598,8 +602,8 @@ class MenuTest : public QObject {
     void aboutFromEitherWindow() {
         QFETCH(QString, front);
         QFETCH(QString, item);
-        ControlWnd();
-        ui::AboutWnd* about = AboutWnd();
+        ControlWnd(services_);
+        ui::AboutWnd* about = AboutWnd(services_);
         QVERIFY(about->isHidden());
         QWidget* window = WindowNamed(front);
         for (int time = 0; time < 2; ++time) {
@@ -618,8 +622,8 @@ class MenuTest : public QObject {
     // Control, from the description window, brings the Control window to the
     // front.
     void controlFromTheDescriptionWindow() {
-        ui::ControlWnd* control = ControlWnd();
-        ui::DescriptionWnd* description = DescriptionWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
+        ui::DescriptionWnd* description = DescriptionWnd(services_);
         QVERIFY(InFront(description));
         QMenu* menu = OpenFromBar(description, names::kWindowMenu);
         QVERIFY(menu);
@@ -646,7 +650,7 @@ class MenuTest : public QObject {
     void quit() {
         QFETCH(QString, front);
         QFETCH(QString, how);
-        ControlWnd();
+        ControlWnd(services_);
         QWidget* window = WindowNamed(front);
         QVERIFY(InFront(window));
         // Left disabled, to see the enabling run before the shortcut.
@@ -669,7 +673,7 @@ class MenuTest : public QObject {
 
     // Ctrl+Q also quits while a cell field has the focus.
     void ctrlQInACellField() {
-        ui::ControlWnd* control = ControlWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
         QVERIFY(InFront(control));
         control->EditFlda()->setFocus();
         QTRY_VERIFY(control->EditFlda()->hasFocus());
@@ -682,7 +686,7 @@ class MenuTest : public QObject {
     // --- The Edit commands on a cell field --------------------------------------
 
     void editEnablingFollowsTheFocusedField() {
-        ui::ControlWnd* control = ControlWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
         QVERIFY(InFront(control));
         ui::CellField* cell = control->EditFlda();
         // Nothing to edit: the focus on a button.
@@ -724,7 +728,7 @@ class MenuTest : public QObject {
     // Copy from a cell and paste into another through the Edit menu; a paste
     // of ten characters leaves the cell's six.
     void copyAndPasteThroughTheEditMenu() {
-        ui::ControlWnd* control = ControlWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
         QVERIFY(InFront(control));
         ui::CellField* a = control->EditFlda();
         ui::CellField* b = control->EditFldb();
@@ -768,7 +772,7 @@ class MenuTest : public QObject {
     // The shortcuts Ctrl+C and Ctrl+V in a cell: the field handles its own
     // keys (so its six-character limit holds), and typing is untouched.
     void editShortcutsInACell() {
-        ui::ControlWnd* control = ControlWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
         QVERIFY(InFront(control));
         ui::CellField* a = control->EditFlda();
         a->setFocus();
@@ -791,7 +795,7 @@ class MenuTest : public QObject {
 
     // In the description window the Edit commands act on the help text.
     void copyFromTheHelpText() {
-        ui::DescriptionWnd* description = DescriptionWnd();
+        ui::DescriptionWnd* description = DescriptionWnd(services_);
         QVERIFY(InFront(description));
         QTextEdit* help = description->DescribeFld2();
         help->setFocus();

@@ -342,7 +342,11 @@ QString RandomPasteText(Dice& dice) {
 class RandomEventsTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit RandomEventsTest(const kelvara::ui::WindowServices& services) : services_(services) {}
+
   private:
+    const kelvara::ui::WindowServices services_;
     QPointer<ControlWnd> window_;
     std::shared_ptr<Encounters> log_;
     QStringList faults_;  // what went wrong during the current step
@@ -700,7 +704,7 @@ class RandomEventsTest : public QObject {
 
     void OpenDescription() {
         step_ = QStringLiteral("open the description window");
-        kelvara::ShowInFront(kelvara::DescriptionWnd());
+        kelvara::ShowInFront(kelvara::DescriptionWnd(services_));
         if (WindowsNamed(kelvara::ui::DescriptionWnd::kWindowName).size() != 1) {
             Fault(QStringLiteral("not exactly one description window"));
         }
@@ -822,7 +826,7 @@ class RandomEventsTest : public QObject {
   private slots:
     void initTestCase() {
         log_ = std::make_shared<Encounters>();
-        kelvara::ui::UserSeams& seams = kelvara::ui::UserSeams::OfApplication();
+        kelvara::ui::UserSeams& seams = services_.seams;
         seams.SetMessageBox(std::make_unique<MessageRecorder>(log_));
         seams.SetBeeper(std::make_unique<BeepRecorder>(log_));
         seams.SetPrintDialog(std::make_unique<CancelledPrintDialog>(log_));
@@ -843,11 +847,11 @@ class RandomEventsTest : public QObject {
         cellChanges_ = 0;
         quitsChosen_ = 0;
         popups_ = 0;
-        kelvara::ui::CalculationStore::OfApplication().State() = kelvara::CalculationState{};
+        services_.store.State() = kelvara::CalculationState{};
         QGuiApplication::clipboard()->clear();
-        kelvara::AboutWnd()->Timer1()->stop();
-        kelvara::AboutWnd()->hide();
-        window_ = kelvara::ControlWnd();
+        kelvara::AboutWnd(services_)->Timer1()->stop();
+        kelvara::AboutWnd(services_)->hide();
+        window_ = kelvara::ControlWnd(services_);
         kelvara::ShowInFront(window_);
         // Active is enough: qWaitForWindowActive would also wait for a
         // position other than (0, 0), which the offscreen platform may never give.

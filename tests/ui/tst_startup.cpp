@@ -39,10 +39,11 @@ class StartupTest : public QObject {
     Q_OBJECT
 
   public:
-    explicit StartupTest(Startup& startup) : startup_(startup) {}
+    explicit StartupTest(Startup& startup) : startup_(startup), services_(startup.Services()) {}
 
   private:
     Startup& startup_;
+    const ui::WindowServices services_;
 
     // Late start-up, from a state with no window at all.
     ui::AboutWnd* Start() {
@@ -116,14 +117,14 @@ class StartupTest : public QObject {
         QVERIFY(about->isHidden());
         QCOMPARE(ExistingAboutWindow(), about);  // hidden, not closed
         QCOMPARE(testing::VisibleWindowNames(), QStringList{kControl});
-        QVERIFY(QTest::qWaitForWindowActive(ControlWnd()));
+        QVERIFY(QTest::qWaitForWindowActive(ControlWnd(services_)));
     }
 
     void timerAfterEarlyDismissalBringsTheControlWindowToTheFront() {
         ui::AboutWnd* about = Start();
         QTest::keyClick(about, Qt::Key_Return);
-        ui::ControlWnd* control = ControlWnd();
-        ui::DescriptionWnd* description = DescriptionWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
+        ui::DescriptionWnd* description = DescriptionWnd(services_);
         ShowInFront(description);
         QVERIFY(QTest::qWaitForWindowActive(description));
         // The timer still fires once, four seconds after start.
@@ -131,13 +132,13 @@ class StartupTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!about->Timer1()->isActive(), 6000);
         QVERIFY(QTest::qWaitForWindowActive(control));
         QVERIFY(about->isHidden());
-        QCOMPARE(ControlWnd(), control);
+        QCOMPARE(ControlWnd(services_), control);
     }
 
     void activatingTheControlWindowHidesTheAboutWindow() {
         ui::AboutWnd* about = Start();
         QTest::keyClick(about, Qt::Key_A);
-        ui::ControlWnd* control = ControlWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
         QVERIFY(QTest::qWaitForWindowActive(control));
         // The About window shown again, as its menu command does.
         ShowInFront(about);
@@ -157,7 +158,7 @@ class StartupTest : public QObject {
         about->Timer1()->stop();
         about->show();
         QVERIFY(!about->Timer1()->isActive());
-        QCOMPARE(AboutWnd(), about);
+        QCOMPARE(AboutWnd(services_), about);
         QVERIFY(about->isVisible());
     }
 };

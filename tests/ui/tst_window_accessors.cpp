@@ -27,9 +27,9 @@ int CountOf() {
 }
 
 // The About window as start-up leaves it, without its timer.
-void MakeQuietAboutWindow() {
-    AboutWnd()->Timer1()->stop();
-    AboutWnd()->hide();
+void MakeQuietAboutWindow(const ui::WindowServices& services_) {
+    AboutWnd(services_)->Timer1()->stop();
+    AboutWnd(services_)->hide();
 }
 
 }  // namespace
@@ -37,8 +37,15 @@ void MakeQuietAboutWindow() {
 class WindowAccessorsTest : public QObject {
     Q_OBJECT
 
+  public:
+    explicit WindowAccessorsTest(const kelvara::ui::WindowServices& services)
+        : services_(services) {}
+
+  private:
+    const kelvara::ui::WindowServices services_;
+
   private slots:
-    void init() { MakeQuietAboutWindow(); }
+    void init() { MakeQuietAboutWindow(services_); }
 
     void cleanup() {
         KELVARA_VERIFY_NO_MODAL();
@@ -46,64 +53,64 @@ class WindowAccessorsTest : public QObject {
     }
 
     void sameWindowTwice() {
-        ui::ControlWnd* control = ControlWnd();
-        ui::DescriptionWnd* description = DescriptionWnd();
-        ui::AboutWnd* about = AboutWnd();
-        QCOMPARE(ControlWnd(), control);
-        QCOMPARE(DescriptionWnd(), description);
-        QCOMPARE(AboutWnd(), about);
+        ui::ControlWnd* control = ControlWnd(services_);
+        ui::DescriptionWnd* description = DescriptionWnd(services_);
+        ui::AboutWnd* about = AboutWnd(services_);
+        QCOMPARE(ControlWnd(services_), control);
+        QCOMPARE(DescriptionWnd(services_), description);
+        QCOMPARE(AboutWnd(services_), about);
         QCOMPARE(CountOf<ui::ControlWnd>(), 1);
         QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
         QCOMPARE(CountOf<ui::AboutWnd>(), 1);
     }
 
     void windowsAreVisibleWhenBuilt() {
-        QVERIFY(ControlWnd()->isVisible());
-        QVERIFY(DescriptionWnd()->isVisible());
+        QVERIFY(ControlWnd(services_)->isVisible());
+        QVERIFY(DescriptionWnd(services_)->isVisible());
     }
 
     void freshDescriptionWindowAfterClose() {
-        QPointer<ui::DescriptionWnd> first(DescriptionWnd());
+        QPointer<ui::DescriptionWnd> first(DescriptionWnd(services_));
         first->DescribeFld2()->setPlainText(QStringLiteral("edited"));
         QVERIFY(first->close());
         // Even before the closed window is deleted, it is not handed out again.
-        ui::DescriptionWnd* second = DescriptionWnd();
+        ui::DescriptionWnd* second = DescriptionWnd(services_);
         QVERIFY(second != first.data());
         QVERIFY(second->isVisible());
         QVERIFY(second->DescribeFld2()->toPlainText().startsWith(QStringLiteral("Kelvara\n")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());
-        QCOMPARE(DescriptionWnd(), second);
+        QCOMPARE(DescriptionWnd(services_), second);
         QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
     }
 
     void closingTheControlWindowEndsTheProgram() {
-        QPointer<ui::ControlWnd> control(ControlWnd());
+        QPointer<ui::ControlWnd> control(ControlWnd(services_));
         QCOMPARE(testing::StatusAfterClosing(control), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(control.isNull());
         // A later request builds a new window.
-        QVERIFY(ControlWnd() != nullptr);
+        QVERIFY(ControlWnd(services_) != nullptr);
         QCOMPARE(CountOf<ui::ControlWnd>(), 1);
     }
 
     void closingTheControlWindowEndsTheProgramWithTheDescriptionOpen() {
-        ui::ControlWnd* control = ControlWnd();
-        ui::DescriptionWnd* description = DescriptionWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
+        ui::DescriptionWnd* description = DescriptionWnd(services_);
         QVERIFY(description->isVisible());
         QCOMPARE(testing::StatusAfterClosing(control), 0);
     }
 
     void closingTheDescriptionWindowDoesNotEndTheProgram() {
         // Even as the last visible window.
-        ui::DescriptionWnd* description = DescriptionWnd();
+        ui::DescriptionWnd* description = DescriptionWnd(services_);
         QCOMPARE(testing::VisibleWindowNames(),
                  QStringList{QStringLiteral("DescriptionWnd.DescriptionWnd")});
         QCOMPARE(testing::StatusAfterClosing(description, 300), -1);
     }
 
     void showInFrontRestoresAMinimisedWindow() {
-        ui::ControlWnd* control = ControlWnd();
+        ui::ControlWnd* control = ControlWnd(services_);
         control->showMinimized();
         QVERIFY(control->isMinimized());
         ShowInFront(control);

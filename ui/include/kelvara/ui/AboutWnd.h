@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include "kelvara/ui/WindowServices.h"
+
 class QLabel;
 class QTimer;
 
@@ -24,7 +26,7 @@ class AboutWnd : public QWidget {
 
     // Builds the window, shows it and starts its timer. Reach it through
     // kelvara::AboutWnd().
-    explicit AboutWnd(QWidget* parent = nullptr);
+    explicit AboutWnd(const WindowServices& services, QWidget* parent = nullptr);
 
     PictureCanvas* Canvas1() const { return canvas1_; }
     QLabel* StaticText5() const { return staticText5_; }
@@ -45,8 +47,9 @@ class AboutWnd : public QWidget {
     void Layout();
     void CreateControls();
     // Hides this window and brings the Control window to the front.
-    static void StepAside();
+    void StepAside();
 
+    const WindowServices services_;
     PictureCanvas* canvas1_ = nullptr;
     QLabel* staticText5_ = nullptr;
     PictureCanvas* canvas2_ = nullptr;

@@ -1,7 +1,6 @@
-// The values the Calculate command keeps for the whole run (Overview, "How
-// the subsystems meet"): the table last read, Z and Prob. They live in one
-// small object that the application object owns, a named child of it like the
-// picture cache, created zero on first use and kept until the process ends.
+// The values the Calculate command keeps for the whole run: the table last
+// read, Z and Prob. They live in one small object that start-up makes, zero,
+// and keeps for the whole run; the windows receive it where they are made.
 //
 // Beside them it keeps the table of the report the results area shows: set
 // by a Calculate that appended a report, dropped when the area is emptied
@@ -21,9 +20,6 @@ class CalculationStore : public QObject {
     Q_OBJECT
 
   public:
-    // The store of the running application, made on first use.
-    static CalculationStore& OfApplication();
-
     explicit CalculationStore(QObject* parent = nullptr);
 
     CalculationState& State() { return state_; }

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "kelvara/ui/WindowServices.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -30,7 +32,7 @@ class ControlWnd : public QMainWindow {
     static constexpr int kContentHeight = 640;
 
     // Builds the window and shows it. Reach it through kelvara::ControlWnd().
-    explicit ControlWnd(QWidget* parent = nullptr);
+    explicit ControlWnd(const WindowServices& services, QWidget* parent = nullptr);
     ~ControlWnd() override;
 
     // The controls, in creation order (which is also their stacking order).
@@ -132,6 +134,7 @@ class ControlWnd : public QMainWindow {
     PictureCanvas* MakeCanvas(const char* name, const QRect& geometry, const QPixmap& picture,
                               const QString& accessible);
 
+    const WindowServices services_;
     QWidget* content_ = nullptr;
 
     CellField* editFlda_ = nullptr;

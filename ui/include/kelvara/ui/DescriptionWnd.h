@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 
+#include "kelvara/ui/WindowServices.h"
+
 class QAction;
 class QTextEdit;
 
@@ -33,7 +35,7 @@ class DescriptionWnd : public QMainWindow {
 
     // Builds the window and shows it. Reach it through
     // kelvara::DescriptionWnd().
-    explicit DescriptionWnd(QWidget* parent = nullptr);
+    explicit DescriptionWnd(const WindowServices& services, QWidget* parent = nullptr);
 
     QTextEdit* DescribeFld() const { return describeFld_; }
     QTextEdit* DescribeFld2() const { return describeFld2_; }
@@ -90,6 +92,7 @@ class DescriptionWnd : public QMainWindow {
     QTextEdit* MakeTextArea(const char* name, const QRect& geometry, const QFont& font,
                             bool readOnly, const QString& text);
 
+    const WindowServices services_;
     Menu* menuBar_ = nullptr;
     EdgeAnchors* anchors_ = nullptr;
     QTextEdit* describeFld_ = nullptr;

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include "kelvara/ui/WindowServices.h"
+
 class QAction;
 class QLabel;
 class QPushButton;
@@ -24,7 +26,7 @@ class IntervalsWnd : public QWidget {
     static constexpr char kWindowName[] = "IntervalsWnd.IntervalsWnd";
 
     // Builds the window and shows it. Reach it through kelvara::IntervalsWnd().
-    explicit IntervalsWnd(QWidget* parent = nullptr);
+    explicit IntervalsWnd(const WindowServices& services, QWidget* parent = nullptr);
 
     QLabel* CaptionTxt() const { return captionTxt_; }
     QTableView* IntervalsTbl() const { return intervalsTbl_; }
@@ -45,6 +47,7 @@ class IntervalsWnd : public QWidget {
     void Layout();
     void CreateControls();
 
+    CalculationStore& store_;
     QLabel* captionTxt_ = nullptr;
     QTableView* intervalsTbl_ = nullptr;
     IntervalTableModel* model_ = nullptr;

@@ -1,6 +1,6 @@
 // The pictures the windows show, read by file name from the application's
 // resources the first time they are asked for and kept for the rest of the
-// run. The cache is a child of the application object, which owns it.
+// run. Start-up owns the program's cache and hands it to the windows.
 #pragma once
 
 #include <QHash>
@@ -16,9 +16,6 @@ class PictureCache : public QObject {
   public:
     // Where the pictures are looked up: ":/pictures/<file name>".
     static QString ResourcePath(const QString& fileName);
-
-    // The cache of the running application, made on first use.
-    static PictureCache& OfApplication();
 
     explicit PictureCache(QObject* parent = nullptr);
 
@@ -38,11 +35,12 @@ class PictureCache : public QObject {
 
 namespace kelvara {
 
+// The pictures by name, from `cache`.
 // The product banner, "Kelvara.jpg".
-QPixmap Kelvara();
+QPixmap Kelvara(ui::PictureCache& cache);
 // The question mark that opens the description, "Question36.jpg".
-QPixmap Question36();
+QPixmap Question36(ui::PictureCache& cache);
 // The About window's emblem, "YesNoMedium.png".
-QPixmap YesNoMedium();
+QPixmap YesNoMedium(ui::PictureCache& cache);
 
 }  // namespace kelvara

@@ -36,16 +36,13 @@ class PrintDialogSeam {
     virtual std::unique_ptr<QPrinter> AskForPrinter() = 0;
 };
 
-// The seams of the running application: a child of the application object,
-// holding the real message box, beep and printer dialog until a test puts
+// The seams of the running program, made by start-up and handed to the
+// windows: the real message box, beep and printer dialog until a test puts
 // others in their place.
 class UserSeams : public QObject {
     Q_OBJECT
 
   public:
-    // The seams of the running application, made on first use.
-    static UserSeams& OfApplication();
-
     explicit UserSeams(QObject* parent = nullptr);
     ~UserSeams() override;
 
