@@ -5,13 +5,16 @@
 namespace kelvara::cli {
 
 LineReader::LineReader(ByteSource& source, std::size_t maxLine)
-    : source_(source), maxLine_(maxLine), data_(4 * maxLine) {}
+    : source_(source),
+      maxLine_(maxLine),
+      size_(4 * maxLine),
+      data_(std::make_unique_for_overwrite<char[]>(size_)) {}
 
 bool LineReader::Next(std::string_view& line, bool& tooLong) {
     tooLong = false;
     bool skipping = false;
     while (true) {
-        const char* first = data_.data() + begin_;
+        const char* first = data_.get() + begin_;
         const void* found = std::memchr(first, '\n', end_ - begin_);
         if (found != nullptr) {
             const auto* newline = static_cast<const char*>(found);
@@ -57,7 +60,7 @@ bool LineReader::Next(std::string_view& line, bool& tooLong) {
             skipping = true;  // drop what we have, keep looking for the line's end
             begin_ = end_ = 0;
         } else if (begin_ > 0) {
-            std::memmove(data_.data(), first, end_ - begin_);
+            std::memmove(data_.get(), first, end_ - begin_);
             end_ -= begin_;
             begin_ = 0;
         }
@@ -66,7 +69,7 @@ bool LineReader::Next(std::string_view& line, bool& tooLong) {
 }
 
 void LineReader::Fill() {
-    const ReadResult result = source_.Read(data_.data() + end_, data_.size() - end_);
+    const ReadResult result = source_.Read(data_.get() + end_, size_ - end_);
     if (result.error != 0) {
         error_ = result.error;
         atEnd_ = true;

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "byte_source.h"
 
@@ -31,7 +31,8 @@ class LineReader {
 
     ByteSource& source_;
     std::size_t maxLine_;
-    std::vector<char> data_;
+    std::size_t size_;
+    std::unique_ptr<char[]> data_;  // not cleared: only what was read is looked at
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool atEnd_ = false;
