@@ -45,7 +45,7 @@ constexpr std::string_view kHelpAfterMaxJobs =
     "; default: one\n"
     "                per processor core); the output is the same for any N\n"
     "  --            end of options (for a count such as -5)\n"
-    "  --help        show this help\n"
+    "  -h, --help    show this help\n"
     "  --version     show the version\n"
     "\n"
     "Check messages and bad batch rows go to standard error. Exit status:\n"
