@@ -87,9 +87,10 @@ std::string FieldCountError(std::size_t expected, std::size_t found) {
 }
 
 // Whether a cell that is a decimal number may read as infinity: only one
-// with an exponent or with more digits than any finite double has.
+// with an exponent, or one of more than 308 characters (the largest double,
+// about 1.8e308, has 309 digits).
 bool MayOverflow(std::string_view cell) {
-    return cell.size() > 309 || cell.find_first_of("eE") != std::string_view::npos;
+    return cell.size() > 308 || cell.find_first_of("eE") != std::string_view::npos;
 }
 
 // Judges one line and updates what it decides for the lines after it.

@@ -210,6 +210,10 @@ TEST(BatchCells, TooLargeForADoubleIsABadRow) {
         {"1,2,1E+999,4", "cell c is too large"},
         {"1,2,3,9e99999", "cell d is too large"},
         {"1,2,3," + digits400, "cell d is too large"},
+        // 309 digits: 10^309 - 1 is beyond the largest double, 10^308 within.
+        {"1,2,3," + digits400.substr(0, 309), "cell d is too large"},
+        {"1,2,3,1" + std::string(308, '0'), ""},
+        {"1,2,3,+" + digits400.substr(0, 308), ""},
         {"1e400,x,3,4", "cell a is too large"},
         {"x,1e400,3,4", "cell a is not a number: \"x\""},
         {"1e-400,2,3,4", ""},
