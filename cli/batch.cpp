@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "batch_pipeline.h"
@@ -23,7 +22,6 @@
 namespace kelvara::cli {
 
 namespace {
-
 
 constexpr std::string_view kCellNames[] = {"a", "b", "c", "d"};
 // The columns before the statistics: the line, the id, the four cells, the
@@ -168,7 +166,8 @@ class RowFormatter {
   public:
     explicit RowFormatter(const BatchSettings& settings) : settings_(settings) {
         buffer_.reserve(kOutputBuffer + 8192);
-        columnsAfterId_ = kLeadingAfterId + kStatisticCount + (settings.ci ? 2 * kIntervalCount : 0);
+        columnsAfterId_ =
+            kLeadingAfterId + kStatisticCount + (settings.ci ? 2 * kIntervalCount : 0);
     }
 
     // Formats the row of a line, if it has one. Returns whether it had.
@@ -470,11 +469,6 @@ int RunBatch(std::istream& in, std::ostream& out, std::ostream& err,
              const BatchSettings& settings) {
     StreamSource source(in);
     return RunBatch(source, kStandardInputName, out, err, settings);
-}
-
-unsigned DefaultBatchJobs() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, kMaxBatchJobs);
 }
 
 }  // namespace kelvara::cli

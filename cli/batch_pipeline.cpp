@@ -1,4 +1,7 @@
 #include "batch_pipeline.h"
+#include "batch.h"
+
+#include <algorithm>
 
 #include <condition_variable>
 #include <cstdint>
@@ -146,6 +149,11 @@ bool BatchPipeline::Run(const Read& read, const Format& format, const Write& wri
         thread.join();
     }
     return true;
+}
+
+unsigned DefaultBatchJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, kMaxBatchJobs);
 }
 
 }  // namespace kelvara::cli
