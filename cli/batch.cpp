@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
+#include "batch_pipeline.h"
 #include "csv.h"
 #include "kelvara/contingency_table.h"
 #include "kelvara/entries.h"
 #include "kelvara/intervals.h"
 #include "kelvara/number_format.h"
 #include "kelvara/statistics.h"
+#include "line_reader.h"
+#include "row_texts.h"
+#include "stream_source.h"
 
 namespace kelvara::cli {
 
@@ -29,60 +32,11 @@ constexpr std::size_t kLeadingAfterId =
     static_cast<std::size_t>(std::count(kLeadingColumns.begin(), kLeadingColumns.end(), ',')) - 1;
 constexpr std::size_t kOutputBuffer = 1 << 16;
 constexpr std::size_t kProgressEvery = 1 << 16;
-
-// Shortest text that reads back as the same double; nothing when not finite.
-void AppendShortest(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        return;
-    }
-    std::array<char, 32> buffer;  // written by to_chars before it is read
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
-    out.append(buffer.data(), result.ptr);
-}
-
-// The texts of the values already written in the current output row. A row
-// repeats many values (the conditional probabilities are the classification
-// rates again, and so are their intervals); the shortest form is the costly
-// part of a row, so a repeat copies the text written before.
-class RowTexts {
-  public:
-    void NextRow() {
-        ++generation_;
-        if (generation_ == 0) {  // wrapped: forget every slot
-            slots_.fill({});
-            generation_ = 1;
-        }
-    }
-
-    void Append(std::string& out, double v) {
-        if (!std::isfinite(v)) {
-            return;
-        }
-        const auto bits = std::bit_cast<std::uint64_t>(v);
-        Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
-        if (slot.generation == generation_ && slot.bits == bits) {
-            std::array<char, 32> copy;
-            std::memcpy(copy.data(), out.data() + slot.offset, slot.length);
-            out.append(copy.data(), slot.length);
-            return;
-        }
-        const std::size_t offset = out.size();
-        AppendShortest(out, v);
-        slot = {bits, generation_, static_cast<std::uint32_t>(offset),
-                static_cast<std::uint32_t>(out.size() - offset)};
-    }
-
-  private:
-    static constexpr int kSlotBits = 7;
-    struct Slot {
-        std::uint64_t bits = 0;
-        std::uint32_t generation = 0;
-        std::uint32_t offset = 0;  // in the output buffer, which the row does not leave
-        std::uint32_t length = 0;
-    };
-    std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
-    std::uint32_t generation_ = 1;
-};
+// A chunk of a parallel batch also ends once its text reaches this size, so
+// that long lines cannot make it large.
+constexpr std::size_t kChunkBytes = 1 << 20;
+// The progress line is cleared before a message written under it.
+constexpr std::string_view kClearLine = "\r\x1b[K";
 
 void AppendInteger(std::string& out, std::int64_t v) {
     std::array<char, 24> buffer;
@@ -105,102 +59,136 @@ std::string Excerpt(std::string_view text) {
     return shown;
 }
 
-// Reads lines from a stream buffer through a fixed buffer, so that memory
-// stays the same whatever the input's length.
-class LineReader {
-  public:
-    explicit LineReader(std::istream& in) : source_(in.rdbuf()), data_(4 * kMaxBatchLine) {}
-
-    // The next line without its LF or CR LF; false at the end of the input.
-    // A line longer than kMaxBatchLine is skipped to its end and comes back
-    // empty with `tooLong` set.
-    bool Next(std::string_view& line, bool& tooLong) {
-        tooLong = false;
-        bool skipping = false;
-        while (true) {
-            const char* first = data_.data() + begin_;
-            const void* found = std::memchr(first, '\n', end_ - begin_);
-            if (found != nullptr) {
-                const auto* newline = static_cast<const char*>(found);
-                const std::size_t length = static_cast<std::size_t>(newline - first);
-                begin_ += length + 1;
-                if (skipping || length > kMaxBatchLine + 1) {
-                    tooLong = true;
-                    line = {};
-                    return true;
-                }
-                line = std::string_view(first, length);
-                if (!line.empty() && line.back() == '\r') {
-                    line.remove_suffix(1);
-                }
-                if (line.size() > kMaxBatchLine) {
-                    tooLong = true;
-                    line = {};
-                }
-                return true;
-            }
-            if (atEnd_) {
-                if (begin_ == end_) {
-                    if (skipping) {
-                        tooLong = true;
-                        line = {};
-                        return true;
-                    }
-                    return false;
-                }
-                line = std::string_view(first, end_ - begin_);
-                begin_ = end_;
-                if (skipping || line.size() > kMaxBatchLine) {
-                    tooLong = true;
-                    line = {};
-                }
-                return true;
-            }
-            if (end_ - begin_ > kMaxBatchLine + 1) {
-                skipping = true;  // drop what we have, keep looking for the line's end
-                begin_ = end_ = 0;
-            } else if (begin_ > 0) {
-                std::memmove(data_.data(), first, end_ - begin_);
-                end_ -= begin_;
-                begin_ = 0;
-            }
-            Fill();
-        }
-    }
-
-  private:
-    void Fill() {
-        const std::streamsize wanted = static_cast<std::streamsize>(data_.size() - end_);
-        const std::streamsize got =
-            source_ == nullptr ? 0 : source_->sgetn(data_.data() + end_, wanted);
-        if (got <= 0) {
-            atEnd_ = true;
-        } else {
-            end_ += static_cast<std::size_t>(got);
-        }
-    }
-
-    std::streambuf* source_;
-    std::vector<char> data_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool atEnd_ = false;
+// What one input line is: nothing (a blank line or the header), a bad row
+// with its error, or a good row with its id and four cell texts. The views
+// point into the line and into `fields`.
+struct Verdict {
+    enum class Kind { None, Bad, Good };
+    Kind kind = Kind::None;
+    std::string_view id;
+    std::array<std::string_view, 4> cells;
+    std::string error;
 };
 
-class BatchWriter {
+std::string FieldCountError(std::size_t expected, std::size_t found) {
+    std::string error = "expected ";
+    if (expected == 4) {
+        error += "4 fields (a,b,c,d)";
+    } else if (expected == 5) {
+        error += "5 fields (id,a,b,c,d)";
+    } else {
+        error += "4 fields (a,b,c,d) or 5 (id,a,b,c,d)";
+    }
+    error += ", found ";
+    error += std::to_string(found);
+    return error;
+}
+
+// Whether a cell that is a decimal number may read as infinity: only one
+// with an exponent, or one of more than 308 characters (the largest double,
+// about 1.8e308, has 309 digits).
+bool MayOverflow(std::string_view cell) {
+    return cell.size() > 308 || cell.find_first_of("eE") != std::string_view::npos;
+}
+
+// Judges one line and updates what it decides for the lines after it.
+// `fields` is scratch space that the verdict may point into.
+Verdict Judge(std::string_view line, bool tooLong, BatchLayout& layout,
+              std::vector<std::string>& fields) {
+    Verdict verdict;
+    if (tooLong) {
+        layout.firstRecord = false;
+        verdict.kind = Verdict::Kind::Bad;
+        verdict.error = "line longer than " + std::to_string(kMaxBatchLine) + " bytes";
+        return verdict;
+    }
+    if (layout.firstRecord && line.starts_with("\xEF\xBB\xBF")) {
+        line.remove_prefix(3);  // a UTF-8 byte order mark
+    }
+    if (TrimBlanks(line).empty()) {
+        return verdict;  // blank lines are no rows
+    }
+    const std::string_view syntax = SplitCsvLine(line, fields);
+    const bool wasFirst = layout.firstRecord;
+    layout.firstRecord = false;
+    if (!syntax.empty()) {
+        verdict.kind = Verdict::Kind::Bad;
+        verdict.error = syntax;
+        return verdict;
+    }
+    if (wasFirst && (fields.size() == 4 || fields.size() == 5)) {
+        // A header line: each of the four cell fields is a name, that is
+        // neither empty nor a number.
+        bool names = true;
+        for (std::size_t k = fields.size() - 4; k < fields.size(); ++k) {
+            const std::string_view cell = TrimBlanks(fields[k]);
+            names = names && !cell.empty() && !IsDecimalNumber(cell);
+        }
+        if (names) {
+            layout.expected = fields.size();
+            return verdict;
+        }
+    }
+    if (layout.expected == 0 && (fields.size() == 4 || fields.size() == 5)) {
+        layout.expected = fields.size();
+    }
+    verdict.kind = Verdict::Kind::Bad;
+    if (fields.size() != layout.expected) {
+        verdict.error = FieldCountError(layout.expected, fields.size());
+        return verdict;
+    }
+    const std::size_t offset = layout.expected - 4;
+    verdict.id = offset == 1 ? std::string_view(fields[0]) : std::string_view();
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::string_view cell = TrimBlanks(fields[offset + k]);
+        verdict.cells[k] = cell;
+        if (!cell.empty() && !IsDecimalNumber(cell)) {
+            verdict.error = "cell ";
+            verdict.error += kCellNames[k];
+            verdict.error += " is not a number: \"" + Excerpt(cell) + "\"";
+            return verdict;
+        }
+        // A batch takes no infinite cell, although the window reads one.
+        if (MayOverflow(cell) && !std::isfinite(TextToNumber(cell))) {
+            verdict.error = "cell ";
+            verdict.error += kCellNames[k];
+            verdict.error += " is too large";
+            return verdict;
+        }
+    }
+    verdict.kind = Verdict::Kind::Good;
+    return verdict;
+}
+
+// Formats output rows into a buffer of its own, and the messages of bad rows
+// into another; whoever runs it takes both out.
+class RowFormatter {
   public:
-    BatchWriter(std::ostream& out, std::ostream& err, const BatchSettings& settings)
-        : out_(out), err_(err), settings_(settings) {
+    explicit RowFormatter(const BatchSettings& settings) : settings_(settings) {
         buffer_.reserve(kOutputBuffer + 8192);
         columnsAfterId_ =
             kLeadingAfterId + kStatisticCount + (settings.ci ? 2 * kIntervalCount : 0);
     }
 
-    void Header() {
-        buffer_ += BatchHeader(settings_.ci);
-        buffer_ += '\n';
+    // Formats the row of a line, if it has one. Returns whether it had.
+    bool Row(std::uint64_t lineNumber, const Verdict& verdict) {
+        switch (verdict.kind) {
+            case Verdict::Kind::None:
+                return false;
+            case Verdict::Kind::Bad:
+                Bad(lineNumber, verdict.id, verdict.error);
+                return true;
+            case Verdict::Kind::Good:
+                Good(lineNumber, verdict.id, verdict.cells);
+                return true;
+        }
+        return false;
     }
 
+    std::string& buffer() { return buffer_; }
+    std::string& errors() { return errors_; }
+
+  private:
     void Good(std::uint64_t lineNumber, std::string_view id,
               const std::array<std::string_view, 4>& cells) {
         const ContingencyTable table = BuildTable(cells[0], cells[1], cells[2], cells[3]);
@@ -248,7 +236,6 @@ class BatchWriter {
             }
         }
         buffer_ += ",\n";  // the error column stays empty
-        Counted();
     }
 
     void Bad(std::uint64_t lineNumber, std::string_view id, const std::string& error) {
@@ -259,64 +246,190 @@ class BatchWriter {
         buffer_ += ',';
         AppendCsvField(buffer_, error);
         buffer_ += '\n';
-        ++bad_;
         if (settings_.progress) {
-            err_ << "\r\x1b[K";  // clear the progress line first
+            errors_ += kClearLine;
         }
-        err_ << "kelvara-report: line " << lineNumber << ": " << error << '\n';
-        Counted();
+        errors_ += "kelvara-report: line ";
+        AppendInteger(errors_, static_cast<std::int64_t>(lineNumber));
+        errors_ += ": ";
+        errors_ += error;
+        errors_ += '\n';
     }
 
-    void Finish() {
-        Flush();
-        out_.flush();
-        if (settings_.progress) {
-            err_ << "\r\x1b[Kkelvara-report: " << rows_ << " rows, " << bad_ << " bad\n";
-            err_.flush();
-        }
-    }
+    const BatchSettings& settings_;
+    std::string buffer_;
+    std::string errors_;
+    std::string messages_;
+    RowTexts texts_;
+    std::size_t columnsAfterId_ = 0;
+};
 
-    std::uint64_t bad() const { return bad_; }
+// The counts and the end of a run: the progress line and its summary, and
+// the message of a failed read.
+class BatchEnd {
+  public:
+    BatchEnd(std::ostream& out, std::ostream& err, const BatchSettings& settings)
+        : out_(out), err_(err), settings_(settings) {}
 
-  private:
-    void Counted() {
-        ++rows_;
-        if (buffer_.size() >= kOutputBuffer) {
-            Flush();
-        }
-        if (settings_.progress && rows_ % kProgressEvery == 0) {
+    // Counts `rows` more rows, `bad` of them bad. The progress line shows the
+    // count each time it passes a multiple of kProgressEvery: counted one row
+    // at a time, that is every multiple exactly.
+    void Counted(std::uint64_t rows, std::uint64_t bad) {
+        const std::uint64_t before = rows_;
+        rows_ += rows;
+        bad_ += bad;
+        if (settings_.progress && before / kProgressEvery != rows_ / kProgressEvery) {
             err_ << "\rkelvara-report: " << rows_ << " rows" << std::flush;
         }
     }
 
-    void Flush() {
-        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        buffer_.clear();
+    // Flushes the rows, then says what failed, if a read did; returns the
+    // exit status.
+    int Finish(std::string_view inputName, int readError) {
+        out_.flush();
+        if (readError != 0) {
+            if (settings_.progress) {
+                err_ << kClearLine;
+            }
+            err_ << "kelvara-report: cannot read " << inputName << ": " << std::strerror(readError)
+                 << '\n';
+        }
+        if (settings_.progress) {
+            err_ << kClearLine << "kelvara-report: " << rows_ << " rows, " << bad_ << " bad\n";
+        }
+        err_.flush();
+        return readError != 0 ? 4 : (bad_ > 0 ? 3 : 0);
     }
 
+  private:
     std::ostream& out_;
     std::ostream& err_;
     const BatchSettings& settings_;
-    std::string buffer_;
-    std::string messages_;
-    RowTexts texts_;
-    std::size_t columnsAfterId_ = 0;
     std::uint64_t rows_ = 0;
     std::uint64_t bad_ = 0;
 };
 
-std::string FieldCountError(std::size_t expected, std::size_t found) {
-    std::string error = "expected ";
-    if (expected == 4) {
-        error += "4 fields (a,b,c,d)";
-    } else if (expected == 5) {
-        error += "5 fields (id,a,b,c,d)";
-    } else {
-        error += "4 fields (a,b,c,d) or 5 (id,a,b,c,d)";
+void Write(std::ostream& stream, std::string& text) {
+    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
+}
+
+// One thread: each row is written as it is formatted, the output in blocks
+// of kOutputBuffer bytes, a bad row's message at once.
+int RunInOrder(LineReader& reader, std::string_view inputName, std::ostream& out, std::ostream& err,
+               const BatchSettings& settings) {
+    RowFormatter rows(settings);
+    BatchEnd end(out, err, settings);
+    rows.buffer() += BatchHeader(settings.ci);
+    rows.buffer() += '\n';
+    BatchLayout layout;
+    std::vector<std::string> fields;
+    std::uint64_t lineNumber = 0;
+    std::string_view line;
+    bool tooLong = false;
+    while (reader.Next(line, tooLong)) {
+        ++lineNumber;
+        const Verdict verdict = Judge(line, tooLong, layout, fields);
+        if (!rows.Row(lineNumber, verdict)) {
+            continue;
+        }
+        const bool bad = !rows.errors().empty();
+        if (bad) {
+            Write(err, rows.errors());
+        }
+        if (rows.buffer().size() >= kOutputBuffer) {
+            Write(out, rows.buffer());
+        }
+        end.Counted(1, bad ? 1 : 0);
     }
-    error += ", found ";
-    error += std::to_string(found);
-    return error;
+    if (lineNumber == 0 && reader.error() != 0) {
+        rows.buffer().clear();  // nothing read: no header either, as for a file not opened
+    }
+    Write(out, rows.buffer());
+    return end.Finish(inputName, reader.error());
+}
+
+// Several threads: chunks of lines are formatted at once and written in
+// order, each chunk's output and then its messages.
+int RunParallel(LineReader& reader, std::string_view inputName, std::ostream& out,
+                std::ostream& err, const BatchSettings& settings) {
+    const std::size_t chunkLines = std::max<std::size_t>(settings.chunkLines, 1);
+    BatchLayout layout;  // as the lines read so far leave it
+    std::vector<std::string> readerFields;
+    std::uint64_t linesRead = 0;
+    const auto read = [&](BatchChunk& chunk) {
+        chunk.firstLine = linesRead + 1;
+        chunk.layout = layout;
+        chunk.text.clear();
+        chunk.lines.clear();
+        std::string_view line;
+        bool tooLong = false;
+        while (chunk.lines.size() < chunkLines && chunk.text.size() < kChunkBytes &&
+               reader.Next(line, tooLong)) {
+            ++linesRead;
+            chunk.lines.push_back({chunk.text.size(), line.size(), tooLong});
+            chunk.text += line;
+            if (!layout.Settled()) {
+                Judge(line, tooLong, layout, readerFields);
+            }
+        }
+        return !chunk.lines.empty();
+    };
+
+    struct Worker {
+        RowFormatter rows;
+        std::vector<std::string> fields;
+    };
+    const std::size_t workers = settings.jobs;
+    std::vector<Worker> state;
+    state.reserve(workers);
+    for (std::size_t k = 0; k < workers; ++k) {
+        state.push_back({RowFormatter(settings), {}});
+    }
+    const auto format = [&](std::size_t worker, BatchChunk& chunk) {
+        Worker& w = state[worker];
+        BatchLayout chunkLayout = chunk.layout;
+        chunk.rows = 0;
+        chunk.bad = 0;
+        std::uint64_t lineNumber = chunk.firstLine;
+        for (const BatchLine& at : chunk.lines) {
+            const std::string_view line(chunk.text.data() + at.begin, at.length);
+            const Verdict verdict = Judge(line, at.tooLong, chunkLayout, w.fields);
+            if (w.rows.Row(lineNumber, verdict)) {
+                ++chunk.rows;
+                chunk.bad += verdict.kind == Verdict::Kind::Bad ? 1 : 0;
+            }
+            ++lineNumber;
+        }
+        chunk.out.clear();
+        chunk.err.clear();
+        std::swap(chunk.out, w.rows.buffer());
+        std::swap(chunk.err, w.rows.errors());
+    };
+
+    BatchEnd end(out, err, settings);
+    std::string header = BatchHeader(settings.ci);
+    header += '\n';
+    bool headerWritten = false;
+    const auto write = [&](BatchChunk& chunk) {
+        if (!headerWritten) {
+            Write(out, header);
+            headerWritten = true;
+        }
+        Write(out, chunk.out);
+        if (!chunk.err.empty()) {
+            Write(err, chunk.err);
+        }
+        end.Counted(chunk.rows, chunk.bad);
+    };
+    BatchPipeline pipeline(workers, 2 * workers + 2);
+    if (!pipeline.Run(read, format, write)) {
+        return RunInOrder(reader, inputName, out, err, settings);  // no thread to be had
+    }
+    if (!headerWritten && reader.error() == 0) {
+        Write(out, header);  // an empty input
+    }
+    return end.Finish(inputName, reader.error());
 }
 
 }  // namespace
@@ -343,80 +456,19 @@ std::string BatchHeader(bool ci) {
     return header;
 }
 
+int RunBatch(ByteSource& in, std::string_view inputName, std::ostream& out, std::ostream& err,
+             const BatchSettings& settings) {
+    LineReader reader(in, kMaxBatchLine);
+    if (settings.jobs <= 1) {
+        return RunInOrder(reader, inputName, out, err, settings);
+    }
+    return RunParallel(reader, inputName, out, err, settings);
+}
+
 int RunBatch(std::istream& in, std::ostream& out, std::ostream& err,
              const BatchSettings& settings) {
-    LineReader reader(in);
-    BatchWriter writer(out, err, settings);
-    writer.Header();
-
-    std::vector<std::string> fields;
-    std::size_t expected = 0;  // 4 or 5 fields, fixed by the first row that has either
-    bool firstRecord = true;
-    std::uint64_t lineNumber = 0;
-    std::string_view line;
-    bool tooLong = false;
-    while (reader.Next(line, tooLong)) {
-        ++lineNumber;
-        if (tooLong) {
-            firstRecord = false;
-            writer.Bad(lineNumber, {},
-                       "line longer than " + std::to_string(kMaxBatchLine) + " bytes");
-            continue;
-        }
-        if (firstRecord && line.starts_with("\xEF\xBB\xBF")) {
-            line.remove_prefix(3);  // a UTF-8 byte order mark
-        }
-        if (TrimBlanks(line).empty()) {
-            continue;  // blank lines are no rows
-        }
-        const std::string_view syntax = SplitCsvLine(line, fields);
-        const bool wasFirst = firstRecord;
-        firstRecord = false;
-        if (!syntax.empty()) {
-            writer.Bad(lineNumber, {}, std::string(syntax));
-            continue;
-        }
-        if (wasFirst && (fields.size() == 4 || fields.size() == 5)) {
-            // A header line: each of the four cell fields is a name, that is
-            // neither empty nor a number.
-            bool names = true;
-            for (std::size_t k = fields.size() - 4; k < fields.size(); ++k) {
-                const std::string_view cell = TrimBlanks(fields[k]);
-                names = names && !cell.empty() && !IsDecimalNumber(cell);
-            }
-            if (names) {
-                expected = fields.size();
-                continue;
-            }
-        }
-        if (expected == 0 && (fields.size() == 4 || fields.size() == 5)) {
-            expected = fields.size();
-        }
-        if (fields.size() != expected) {
-            writer.Bad(lineNumber, {}, FieldCountError(expected, fields.size()));
-            continue;
-        }
-        const std::size_t offset = expected - 4;
-        const std::string_view id = offset == 1 ? std::string_view(fields[0]) : std::string_view();
-        std::array<std::string_view, 4> cells;
-        std::string error;
-        for (std::size_t k = 0; k < 4; ++k) {
-            cells[k] = TrimBlanks(fields[offset + k]);
-            if (!cells[k].empty() && !IsDecimalNumber(cells[k])) {
-                error = "cell ";
-                error += kCellNames[k];
-                error += " is not a number: \"" + Excerpt(cells[k]) + "\"";
-                break;
-            }
-        }
-        if (!error.empty()) {
-            writer.Bad(lineNumber, id, error);
-            continue;
-        }
-        writer.Good(lineNumber, id, cells);
-    }
-    writer.Finish();
-    return writer.bad() > 0 ? 3 : 0;
+    StreamSource source(in);
+    return RunBatch(source, kStandardInputName, out, err, settings);
 }
 
 }  // namespace kelvara::cli

@@ -1,8 +1,45 @@
 #include "options.h"
 
+#include <charconv>
+
+#include "batch.h"
+
 namespace kelvara::cli {
 
 namespace {
+
+// An option that takes a value, as "--name VALUE" or "--name=VALUE".
+enum class ValueOption {
+    Other,    // `args[i]` is not this option
+    Taken,    // the value is in `value`, `i` is at the last argument used
+    Missing,  // the option without its value, or with an empty one
+};
+
+ValueOption TakeValue(std::string_view name, std::span<const std::string_view> args, std::size_t& i,
+                      std::string_view& value) {
+    const std::string_view arg = args[i];
+    if (arg == name) {
+        if (i + 1 == args.size()) {
+            return ValueOption::Missing;
+        }
+        value = args[++i];  // taken as it is, even "-" or "-x"
+    } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+    } else {
+        return ValueOption::Other;
+    }
+    return value.empty() ? ValueOption::Missing : ValueOption::Taken;
+}
+
+// A whole number from `low` to `high`, digits only.
+std::optional<unsigned> WholeNumber(std::string_view text, unsigned low, unsigned high) {
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < low || number > high) {
+        return std::nullopt;
+    }
+    return number;
+}
 
 // "-5", "-.5" and "-0" are cell texts, not options.
 bool LooksLikeNegativeNumber(std::string_view arg) {
@@ -19,9 +56,9 @@ bool LooksLikeNegativeNumber(std::string_view arg) {
 std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
     Options options;
     bool optionsEnded = false;
-    constexpr std::string_view kBatchEquals = "--batch=";
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
+        std::string_view value;
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-" ||
             LooksLikeNegativeNumber(arg)) {
             options.cells.push_back(arg);
@@ -31,19 +68,19 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
             options.json = true;
         } else if (arg == "--ci") {
             options.ci = true;
-        } else if (arg == "--batch" || arg.starts_with(kBatchEquals)) {
-            if (options.batch) {
+        } else if (const ValueOption batch = TakeValue("--batch", args, i, value);
+                   batch != ValueOption::Other) {
+            if (batch == ValueOption::Missing || options.batch) {
                 return std::nullopt;
             }
-            if (arg == "--batch") {
-                if (i + 1 == args.size()) {
-                    return std::nullopt;
-                }
-                options.batch = args[++i];  // taken as it is, even "-" or "-x"
-            } else {
-                options.batch = arg.substr(kBatchEquals.size());
+            options.batch = value;
+        } else if (const ValueOption jobs = TakeValue("--jobs", args, i, value);
+                   jobs != ValueOption::Other) {
+            if (jobs == ValueOption::Missing || options.jobs) {
+                return std::nullopt;
             }
-            if (options.batch->empty()) {
+            options.jobs = WholeNumber(value, 1, kMaxBatchJobs);
+            if (!options.jobs) {
                 return std::nullopt;
             }
         } else if (arg == "--help" || arg == "-h") {
@@ -60,7 +97,7 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
         if (!options.cells.empty() || options.json) {
             return std::nullopt;
         }
-    } else if (options.cells.size() != 4) {
+    } else if (options.cells.size() != 4 || options.jobs) {
         return std::nullopt;
     }
     return options;

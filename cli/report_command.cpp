@@ -1,5 +1,8 @@
 #include "report_command.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -7,7 +10,7 @@
 #include <string>
 
 #include "batch.h"
-#include "c_file_buffer.h"
+#include "fd_source.h"
 #include "interval_text.h"
 #include "kelvara/intervals.h"
 #include "kelvara/report.h"
@@ -21,7 +24,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: kelvara-report [--json] [--ci] [--] A B C D | --batch FILE [--ci]\n";
-constexpr std::string_view kHelp =
+// The help, in two parts around the most jobs --jobs takes.
+constexpr std::string_view kHelpBeforeMaxJobs =
     "usage: kelvara-report [--json] [--ci] [--] A B C D | --batch FILE [--ci]\n"
     "\n"
     "Prints the efficiency report of a diagnostic test for the 2 x 2 table\n"
@@ -36,30 +40,39 @@ constexpr std::string_view kHelp =
     "  --batch FILE  read CSV rows a,b,c,d or id,a,b,c,d (optional header line)\n"
     "                from FILE, or from standard input for -, and write one CSV\n"
     "                row of results per input row\n"
+    "  --jobs N      format --batch rows on N threads (1 to ";
+constexpr std::string_view kHelpAfterMaxJobs =
+    "; default: one\n"
+    "                per processor core); the output is the same for any N\n"
     "  --            end of options (for a count such as -5)\n"
-    "  --help        show this help\n"
+    "  -h, --help    show this help\n"
     "  --version     show the version\n"
     "\n"
     "Check messages and bad batch rows go to standard error. Exit status:\n"
     "0 done, 1 no data to calculate, 2 wrong usage, 3 a batch row was bad,\n"
-    "4 the batch file cannot be read.\n";
+    "4 the batch input cannot be read.\n";
 constexpr std::string_view kVersionLine = "kelvara-report " KELVARA_VERSION "\n";
 
 int RunBatchCommand(const Options& options, std::ostream& out, std::ostream& err,
                     const CommandStreams& streams) {
-    const BatchSettings settings{options.ci, streams.errIsTerminal};
+    BatchSettings settings;
+    settings.ci = options.ci;
+    settings.progress = streams.errIsTerminal;
+    settings.jobs = options.jobs.value_or(DefaultBatchJobs());
     if (*options.batch == "-") {
         std::istringstream none;
         return RunBatch(streams.in != nullptr ? *streams.in : none, out, err, settings);
     }
-    CFileBuffer buffer{std::string(*options.batch)};
-    if (!buffer.IsOpen()) {
-        err << "kelvara-report: cannot read " << *options.batch << ": " << std::strerror(errno)
-            << '\n';
+    const std::string path(*options.batch);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err << "kelvara-report: cannot read " << path << ": " << std::strerror(errno) << '\n';
         return 4;
     }
-    std::istream file(&buffer);
-    return RunBatch(file, out, err, settings);
+    FdSource file(fd);
+    const int status = RunBatch(file, path, out, err, settings);
+    ::close(fd);
+    return status;
 }
 
 }  // namespace
@@ -72,7 +85,7 @@ int RunReportCommand(std::span<const std::string_view> args, std::ostream& out, 
         return 2;
     }
     if (options->help) {
-        out << kHelp;
+        out << kHelpBeforeMaxJobs << kMaxBatchJobs << kHelpAfterMaxJobs;
         return 0;
     }
     if (options->version) {

@@ -8,7 +8,8 @@
 #   SECONDS   how long each target runs
 #   SEED      libFuzzer's random seed (default: $KELVARA_FUZZ_SEED, else 0,
 #             which lets libFuzzer pick one and print it)
-#   NAME      text_to_number or report (default: both, one after the other)
+#   NAME      a target, fuzz_NAME.cpp in targets/ (default: all, one after
+#             the other)
 #   DIR       build folder of the clang configure (default: build/fuzz)
 #
 # Environment: CXX_FUZZ names the compiler (default clang++); FUZZ_JOBS caps
@@ -25,16 +26,21 @@ while [ $# -gt 0 ]; do
     --build-dir) build_dir=$2; shift 2 ;;
     --target) targets+=("$2"); shift 2 ;;
     --build-only) build_only=1; shift ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) break ;;
   esac
 done
-[ ${#targets[@]} -eq 0 ] && targets=(text_to_number report)
+known=()
+for source in "$here"/targets/fuzz_*.cpp; do
+  name=${source##*/fuzz_}
+  known+=("${name%.cpp}")
+done
+[ ${#targets[@]} -eq 0 ] && targets=("${known[@]}")
 for target in "${targets[@]}"; do
-  case "$target" in
-    text_to_number|report) ;;
-    *) echo "unknown fuzz target '$target' (text_to_number, report)" >&2; exit 2 ;;
-  esac
+  if [[ " ${known[*]} " != *" $target "* ]]; then
+    echo "unknown fuzz target '$target' (${known[*]})" >&2
+    exit 2
+  fi
 done
 
 seconds=${1:-}

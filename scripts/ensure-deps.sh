@@ -14,7 +14,7 @@ test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x1
            poppler-utils nlohmann-json3-dev dpkg-dev desktop-file-utils appstream xauth
            clang libclang-rt-14-dev cups cups-client printer-driver-cups-pdf
            clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32
-           wasi-libc chromium)
+           wasi-libc chromium groff man-db)
 
 pkgs=("${build_pkgs[@]}")
 if [ "$mode" = test ]; then

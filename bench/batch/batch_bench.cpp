@@ -1,9 +1,11 @@
 // Batch evaluation speed and memory: rows per second through the whole
 // --batch path (read the CSV file, check, compute, format, write to
-// /dev/null), and the process's peak resident memory after each run. The
-// peak after a million rows should equal the peak after a hundred thousand:
-// the batch holds one line at a time.
+// /dev/null), on one thread and on one per core, and the process's peak
+// resident memory after each run. The peak after a million rows should equal
+// the peak after a hundred thousand: the batch holds a fixed number of
+// chunks of lines, whatever the input's length.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "batch.h"
+#include "fd_source.h"
 
 namespace {
 
@@ -53,34 +56,43 @@ double PeakRssMiB() {
 void BM_Batch(benchmark::State& state) {
     const long rows = state.range(0);
     const bool ci = state.range(1) != 0;
+    kelvara::cli::BatchSettings settings;
+    settings.ci = ci;
+    settings.jobs = static_cast<unsigned>(state.range(2));
     const std::string path = GeneratedFile(rows);
     for (auto _ : state) {
-        std::ifstream in(path, std::ios::binary);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        kelvara::cli::FdSource in(fd);
         std::ofstream out("/dev/null", std::ios::binary);
         std::ostringstream err;
-        const int status = kelvara::cli::RunBatch(in, out, err, {ci, false});
+        const int status = kelvara::cli::RunBatch(in, path, out, err, settings);
+        ::close(fd);
         if (status != 0) {
             state.SkipWithError("a generated row was bad");
             break;
         }
     }
     std::remove(path.c_str());
-    state.counters["rows_per_second"] = benchmark::Counter(
-        static_cast<double>(rows) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["rows_per_second"] =
+        benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 
-// Without and with the intervals; a tenth of the rows first, so that the
-// peak memory of the larger run can be compared with it.
-BENCHMARK(BM_Batch)
-    ->ArgNames({"rows", "ci"})
-    ->Args({100000, 0})
-    ->Args({1000000, 0})
-    ->Args({1000000, 1})
-    ->Unit(benchmark::kSecond)
-    ->Iterations(3)
-    ->UseRealTime();
+// Without and with the intervals, on one thread and on one per core (as the
+// command runs when no --jobs is given); a tenth of the rows first, so that
+// the peak memory of the larger runs can be compared with it.
+void BatchArguments(benchmark::internal::Benchmark* benchmark) {
+    const long all = kelvara::cli::DefaultBatchJobs();
+    benchmark->ArgNames({"rows", "ci", "jobs"});
+    for (const long jobs : {1L, all}) {
+        benchmark->Args({100000, 0, jobs});
+        benchmark->Args({1000000, 0, jobs});
+        benchmark->Args({1000000, 1, jobs});
+    }
+}
+
+BENCHMARK(BM_Batch)->Apply(BatchArguments)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -58,7 +58,8 @@ kelvara_run(listing "${dpkg_deb}" --contents "${deb}")
 set(wanted usr/bin/kelvara usr/bin/kelvara-report
     usr/share/applications/${APP_ID}.desktop
     usr/share/metainfo/${APP_ID}.metainfo.xml
-    usr/share/icons/hicolor/scalable/apps/kelvara.svg)
+    usr/share/icons/hicolor/scalable/apps/kelvara.svg
+    usr/share/man/man1/kelvara.1 usr/share/man/man1/kelvara-report.1)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND wanted usr/share/icons/hicolor/${size}x${size}/apps/kelvara.png)
 endforeach()

@@ -8,6 +8,13 @@ set(root "${WORK_DIR}/root")
 kelvara_run(out "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${root}/usr")
 kelvara_check_desktop_files("${root}" /usr "${APP_ID}" "${VERSION}")
 
+# The manual pages.
+foreach(page kelvara kelvara-report)
+  if(NOT EXISTS "${root}/usr/share/man/man1/${page}.1")
+    message(FATAL_ERROR "cmake --install put no manual page ${page}(1) in share/man/man1")
+  endif()
+endforeach()
+
 # The installed command line works from its new place.
 kelvara_run(out "${root}/usr/bin/kelvara-report" --version)
 if(NOT out STREQUAL "kelvara-report ${VERSION}\n")

@@ -1,0 +1,45 @@
+#include "row_texts.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace kelvara::cli {
+
+void AppendShortest(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        return;
+    }
+    std::array<char, 32> buffer;  // written by to_chars before it is read
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+    out.append(buffer.data(), result.ptr);
+}
+
+void RowTexts::NextRow() {
+    ++generation_;
+    if (generation_ == 0) {  // wrapped: forget every slot
+        slots_.fill({});
+        generation_ = 1;
+    }
+}
+
+void RowTexts::Append(std::string& out, double v) {
+    if (!std::isfinite(v)) {
+        return;
+    }
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    if (slot.generation == generation_ && slot.bits == bits) {
+        std::array<char, 32> copy;
+        std::memcpy(copy.data(), out.data() + slot.offset, slot.length);
+        out.append(copy.data(), slot.length);
+        return;
+    }
+    const std::size_t offset = out.size();
+    AppendShortest(out, v);
+    slot = {bits, generation_, static_cast<std::uint32_t>(offset),
+            static_cast<std::uint32_t>(out.size() - offset)};
+}
+
+}  // namespace kelvara::cli

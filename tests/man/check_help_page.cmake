@@ -1,0 +1,105 @@
+# kelvara-report --help and its manual page say the same: the same options,
+# the same exit statuses and the same largest --jobs.
+#   -DREPORT=<binary> -DPAGE=<built page>
+execute_process(COMMAND ${REPORT} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "kelvara-report --help exited ${status}")
+endif()
+file(READ ${PAGE} page)
+string(REPLACE "\\-" "-" page "${page}")
+
+# The words of a text that are options: they begin with '-'.
+function(options_in text out_var)
+  string(REPLACE "\"" " " text "${text}")
+  string(REPLACE "," " " text "${text}")
+  string(REPLACE "=" " " text "${text}")
+  separate_arguments(words UNIX_COMMAND "${text}")
+  set(found "")
+  foreach(word IN LISTS words)
+    if(word MATCHES "^--?[a-z]*$")
+      list(APPEND found ${word})
+    endif()
+  endforeach()
+  set(${out_var} ${found} PARENT_SCOPE)
+endfunction()
+
+# The help's options: the first column of its lines "  -x ..." (the column
+# ends at two blanks).
+set(help_options "")
+string(REPLACE "\n" ";" help_lines "${help}")
+foreach(line IN LISTS help_lines)
+  if(line MATCHES "^  (-[^ ]*( [^ ]+)*)  ")
+    options_in("${CMAKE_MATCH_1}" found)
+    list(APPEND help_options ${found})
+  endif()
+endforeach()
+
+# A section of the page, from its .SH line to the next.
+function(section name out_var)
+  string(FIND "${page}" ".SH ${name}\n" begin)
+  if(begin LESS 0)
+    message(FATAL_ERROR "${PAGE} has no section ${name}")
+  endif()
+  string(SUBSTRING "${page}" ${begin} -1 rest)
+  string(LENGTH ".SH ${name}\n" skip)
+  string(SUBSTRING "${rest}" ${skip} -1 rest)
+  string(FIND "${rest}" "\n.SH " end)
+  string(SUBSTRING "${rest}" 0 ${end} rest)
+  set(${out_var} "${rest}" PARENT_SCOPE)
+endfunction()
+
+# The tags of a section's .TP items: the line after each .TP, without its
+# font macro.
+function(item_tags text out_var)
+  string(REPLACE "\n" ";" lines "${text}")
+  set(tags "")
+  set(after_tp FALSE)
+  foreach(line IN LISTS lines)
+    if(after_tp)
+      string(REGEX REPLACE "^\\.[A-Z]+ " "" line "${line}")
+      list(APPEND tags "${line}")
+    endif()
+    if(line STREQUAL ".TP")
+      set(after_tp TRUE)
+    else()
+      set(after_tp FALSE)
+    endif()
+  endforeach()
+  set(${out_var} "${tags}" PARENT_SCOPE)
+endfunction()
+
+section(OPTIONS options_text)
+item_tags("${options_text}" option_tags)
+set(page_options "")
+foreach(tag IN LISTS option_tags)
+  options_in("${tag}" found)
+  list(APPEND page_options ${found})
+endforeach()
+
+list(SORT help_options)
+list(SORT page_options)
+if(NOT help_options STREQUAL page_options OR help_options STREQUAL "")
+  message(FATAL_ERROR "the options differ:\n  --help: ${help_options}\n  page:   ${page_options}")
+endif()
+
+# The exit statuses: "N text" after "Exit status:" in the help, the .TP
+# items of EXIT STATUS in the page.
+string(FIND "${help}" "Exit status:" at)
+string(SUBSTRING "${help}" ${at} -1 help_statuses_text)
+string(REGEX MATCHALL "[ \n,][0-9] " help_statuses "${help_statuses_text}")
+list(TRANSFORM help_statuses STRIP)
+list(TRANSFORM help_statuses REPLACE "^," "")
+section("EXIT STATUS" status_text)
+item_tags("${status_text}" page_statuses)
+if(NOT help_statuses STREQUAL page_statuses OR help_statuses STREQUAL "")
+  message(FATAL_ERROR "the exit statuses differ:\n  --help: ${help_statuses}\n  page:   ${page_statuses}")
+endif()
+
+# The largest --jobs.
+if(NOT help MATCHES "1 to ([0-9]+)")
+  message(FATAL_ERROR "--help does not give the range of --jobs")
+endif()
+string(FIND "${options_text}" "1 to ${CMAKE_MATCH_1}" at)
+if(at LESS 0)
+  message(FATAL_ERROR "the page does not give --jobs the range 1 to ${CMAKE_MATCH_1}")
+endif()
