@@ -9,6 +9,7 @@
 #include "kelvara/ui/DesignFont.h"
 #include "kelvara/ui/EdgeAnchors.h"
 #include "kelvara/ui/WidgetColours.h"
+#include "kelvara/version.h"
 
 namespace kelvara::ui {
 
@@ -26,7 +27,11 @@ QString DescriptionWnd::HelpText() {
     if (!file.open(QIODevice::ReadOnly)) {
         return QString();
     }
-    return FromCrLf(QString::fromUtf8(file.readAll()));
+    QString text = FromCrLf(QString::fromUtf8(file.readAll()));
+    text.replace(
+        QString::fromUtf8(kVersionPlaceholder.data(), qsizetype(kVersionPlaceholder.size())),
+        QString::fromUtf8(kVersion.data(), qsizetype(kVersion.size())));
+    return text;
 }
 
 DescriptionWnd::DescriptionWnd(const WindowServices& services, QWidget* parent)

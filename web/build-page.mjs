@@ -1,9 +1,10 @@
 // Writes kelvara.html: the page template with its style sheet, its script,
 // the help text and the engine module (base64) put in, one file.
-//   node build-page.mjs OUT.html ENGINE.wasm TEMPLATE.html STYLE.css SCRIPT.js HELP.txt
+//   node build-page.mjs OUT.html ENGINE.wasm TEMPLATE.html STYLE.css SCRIPT.js HELP.txt VERSION
+// The help text's version placeholder becomes VERSION.
 import { readFileSync, writeFileSync } from 'node:fs';
 
-const [out, wasm, template, style, script, help] = process.argv.slice(2);
+const [out, wasm, template, style, script, help, version] = process.argv.slice(2);
 const read = (file) => readFileSync(file, 'utf8');
 const escapeHtml = (text) =>
   text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -16,7 +17,8 @@ if (/<\/script/i.test(js) || /<\/style/i.test(css)) {
 const parts = {
   '@CSS@': css.trimEnd(),
   '@JS@': js.trimEnd(),
-  '@HELP@': escapeHtml(read(help).replace(/\r\n/g, '\n').trimEnd()),
+  '@HELP@': escapeHtml(
+    read(help).replace(/\r\n/g, '\n').replaceAll('@KELVARA_VERSION@', version).trimEnd()),
   '@WASM@': readFileSync(wasm).toString('base64'),
 };
 let page = read(template);

@@ -15,6 +15,7 @@
 #include "kelvara/ui/AboutWnd.h"
 #include "kelvara/ui/DescriptionWnd.h"
 #include "kelvara/ui/WindowAccessors.h"
+#include "kelvara/version.h"
 
 using kelvara::ui::DescriptionWnd;
 
@@ -164,7 +165,13 @@ class DescriptionWindowTest : public QObject {
         QVERIFY(stored.contains(QLatin1String("\r\n")));
         QString expected = stored;
         expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        // The text names the program's version where it stores the placeholder.
+        QVERIFY(expected.contains(QLatin1String("@KELVARA_VERSION@")));
+        expected.replace(
+            QLatin1String("@KELVARA_VERSION@"),
+            QString::fromUtf8(kelvara::kVersion.data(), qsizetype(kelvara::kVersion.size())));
         const QString shown = window_->DescribeFld2()->toPlainText();
+        QVERIFY(!shown.contains(QLatin1Char('@')));
         QCOMPARE(shown, expected);
         QVERIFY(!shown.contains(QLatin1Char('\r')));
         QCOMPARE(window_->DescribeFld2()->document()->blockCount(), stored.count(u'\n') + 1);

@@ -95,6 +95,12 @@ try {
   assert.equal(await text('#intervals-title'), ciLines[first - 4]);
   assert.equal(await text('#intervals-conditions'), ciLines[first - 3]);
 
+  // The help text names the version the report's notice line names.
+  const helpText = await page.$eval('#help .help-text', (e) => e.textContent);
+  const notice = expected.out.slice(expected.out.lastIndexOf('\n') + 1).trim();
+  assert.ok(helpText.includes(notice), 'the help text carries the notice line');
+  assert.ok(!helpText.includes('@KELVARA_VERSION@'), 'no version placeholder is left');
+
   await page.screenshot({ path: join(outputDir, 'kelvara-page.png'), fullPage: true });
 
   // Printed: one page, grid and report.
