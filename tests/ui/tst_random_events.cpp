@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -469,10 +470,20 @@ class RandomEventsTest : public QObject {
         const std::int64_t sums[] = {table.Row1Sum, table.Row2Sum, table.Col1Sum, table.Col2Sum,
                                      table.GrandSum};
         for (int i = 0; i < 5; ++i) {
+            // The whole total, or its leading digits and an ellipsis, inside
+            // the label; the whole total in the tooltip and the description.
             const QString want = QString::fromStdString(kelvara::FormatInteger(sums[i]));
-            if (Totals()[i]->text() != want) {
-                Fault(Totals()[i]->objectName() + QStringLiteral(" shows \"") +
-                      Totals()[i]->text() + QStringLiteral("\", not ") + want);
+            QLabel* label = Totals()[i];
+            const QString shown = label->text();
+            const bool startOfTotal = shown.size() >= 2 && shown.endsWith(QChar(0x2026)) &&
+                                      want.startsWith(shown.chopped(1));
+            const bool inside = QFontMetricsF(label->font()).horizontalAdvance(shown) <=
+                                label->contentsRect().width();
+            if ((shown != want && !startOfTotal) || !inside || label->toolTip() != want ||
+                label->accessibleDescription() != want) {
+                Fault(label->objectName() + QStringLiteral(" shows \"") + shown +
+                      QStringLiteral("\" (tooltip \"") + label->toolTip() +
+                      QStringLiteral("\"), not ") + want);
             }
         }
         if (!Results().endsWith(FromStd(kelvara::kNoticeLine))) {
