@@ -1,9 +1,12 @@
 #include "HandleAboutMenu.h"
 
+#include "kelvara/menu/Menu.h"
 #include "kelvara/menu/MenuItem.h"
 #include "kelvara/menu/MenuItems.h"
 #include "kelvara/report.h"
 #include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/ControlWnd.h"
+#include "kelvara/ui/DescriptionWnd.h"
 #include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara {
@@ -34,6 +37,14 @@ QString HandleAboutMenu::Stage() {
 
 void HandleAboutMenu::EnableMenuItems() {
     AboutKelvara()->SetEnabled(true);
+    kelvara::AboutMenuItem()->SetEnabled(true);
+    const QWidget* front = Menu::WindowInFront();
+    if (!qobject_cast<const ui::ControlWnd*>(front)) {
+        kelvara::ControlMenuItem()->SetEnabled(true);
+    }
+    if (!qobject_cast<const ui::DescriptionWnd*>(front)) {
+        kelvara::DescriptionMenuItem()->SetEnabled(true);
+    }
 }
 
 bool HandleAboutMenu::AboutKelvara_Action() {
@@ -43,6 +54,16 @@ bool HandleAboutMenu::AboutKelvara_Action() {
 
 bool HandleAboutMenu::AboutMenuItem_Action() {
     ShowInFront(AboutWnd(services_));
+    return false;
+}
+
+bool HandleAboutMenu::ControlMenuItem_Action() {
+    ShowInFront(ControlWnd(services_));
+    return false;
+}
+
+bool HandleAboutMenu::DescriptionMenuItem_Action() {
+    ShowInFront(DescriptionWnd(services_));
     return false;
 }
 

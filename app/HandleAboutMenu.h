@@ -48,6 +48,15 @@ class HandleAboutMenu : public QApplication {
     void EnableMenuItems();
     bool AboutKelvara_Action();
     bool AboutMenuItem_Action();
+    // The Window menu's commands from any window, also one without handlers
+    // of its own (the intervals window, any window added later): both About
+    // items are enabled; Control and Description unless their own window is
+    // in front, and each requests that window and shows it. With the Control
+    // or the description window in front, the enabling is the same as those
+    // windows' own. A window in front that serves the
+    // item too shows the same window first, so the outcome is the same.
+    bool ControlMenuItem_Action();
+    bool DescriptionMenuItem_Action();
 
   private:
     const ui::WindowServices services_;

@@ -76,6 +76,10 @@ void Startup::ApplicationAddMenuHandlers() {
                         [app] { return app->AboutKelvara_Action(); });
     menu.AddMenuHandler(app, MenuItemNames::kAboutMenuItem,
                         [app] { return app->AboutMenuItem_Action(); });
+    menu.AddMenuHandler(app, MenuItemNames::kControlMenuItem,
+                        [app] { return app->ControlMenuItem_Action(); });
+    menu.AddMenuHandler(app, MenuItemNames::kDescriptionMenuItem,
+                        [app] { return app->DescriptionMenuItem_Action(); });
 }
 
 void Startup::LateStartup() {

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 
 #include "StandardEdit.h"
+#include "kelvara/menu/ApplicationKeys.h"
 #include "kelvara/menu/MenuItem.h"
 
 namespace kelvara {
@@ -43,6 +44,7 @@ void Menu::DestroyShared() {
 Menu::Menu() {
     setObjectName(QStringLiteral("kelvara.Menu"));
     Constructor();
+    keys_ = new ApplicationKeys(*this);
     // Enabling before a shortcut acts: Qt offers every key press to the
     // focused widget as a ShortcutOverride before it looks for a shortcut,
     // and it only matches the shortcut of an enabled action.
@@ -57,6 +59,9 @@ Menu::~Menu() {
 
 // --- Building ------------------------------------------------------------
 
+// The captions carry their mnemonic marker ("&File": Alt+F opens the menu,
+// F chooses an item in an open menu); MenuItem::Text is the caption without
+// it. The two About items share a caption, so each has a letter of its own.
 void Menu::Constructor() {
     Untitled0();
     Untitled1();
@@ -71,24 +76,24 @@ void Menu::Untitled0() {
 
 void Menu::Untitled1() {
     const QString file = MenuItemNames::kUntitledMenu2;
-    AddMenu(file, false, QStringLiteral("File"), true, QString());
-    AddItem(file, MenuItemKind::Quit, MenuItemNames::kFileQuit, true, QStringLiteral("Quit"), true,
+    AddMenu(file, false, QStringLiteral("&File"), true, QString());
+    AddItem(file, MenuItemKind::Quit, MenuItemNames::kFileQuit, true, QStringLiteral("&Quit"), true,
             QStringLiteral("Ctrl+Q"));
     AddItem(file, MenuItemKind::Plain, MenuItemNames::kUntitledMenu8, false, QString(), true);
 }
 
 void Menu::Untitled2() {
     const QString edit = MenuItemNames::kUntitledMenu0;
-    AddMenu(edit, false, QStringLiteral("Edit"), true, QString());
-    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditUndo, false, QStringLiteral("Undo"),
+    AddMenu(edit, false, QStringLiteral("&Edit"), true, QString());
+    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditUndo, false, QStringLiteral("&Undo"),
             true, QStringLiteral("Ctrl+Z"));
     AddItem(edit, MenuItemKind::Separator, MenuItemNames::kUntitledMenu1, false,
             QStringLiteral("-"), true);
-    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditCut, false, QStringLiteral("Cut"), true,
+    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditCut, false, QStringLiteral("Cu&t"), true,
             QStringLiteral("Ctrl+X"));
-    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditCopy, false, QStringLiteral("Copy"),
+    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditCopy, false, QStringLiteral("&Copy"),
             true, QStringLiteral("Ctrl+C"));
-    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditPaste, false, QStringLiteral("Paste"),
+    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditPaste, false, QStringLiteral("&Paste"),
             true, QStringLiteral("Ctrl+V"));
     AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditClear, false, QString(), true);
     AddItem(edit, MenuItemKind::Plain, MenuItemNames::kUntitledMenu7, false, QString(), true);
@@ -96,16 +101,16 @@ void Menu::Untitled2() {
 
 void Menu::Untitled3() {
     const QString window = MenuItemNames::kWindowMenu;
-    AddMenu(window, false, QStringLiteral("Window"), true, QString());
+    AddMenu(window, false, QStringLiteral("&Window"), true, QString());
     AddItem(window, MenuItemKind::Plain, MenuItemNames::kControlMenuItem, false,
-            QStringLiteral("Control"), true);
+            QStringLiteral("&Control"), true);
     AddItem(window, MenuItemKind::Plain, MenuItemNames::kDescriptionMenuItem, false,
-            QStringLiteral("Description"), true);
+            QStringLiteral("&Description"), true);
     AddItem(window, MenuItemKind::Plain, MenuItemNames::kAboutMenuItem, false,
-            QStringLiteral("About Kelvara") + kEllipsis, true);
+            QStringLiteral("&About Kelvara") + kEllipsis, true);
     AddItem(window, MenuItemKind::Plain, MenuItemNames::kUntitledMenu6, false, QString(), true);
     AddItem(window, MenuItemKind::AppleMenu, MenuItemNames::kAboutKelvara, false,
-            QStringLiteral("About Kelvara") + kEllipsis, true);
+            QStringLiteral("About &Kelvara") + kEllipsis, true);
     AddItem(window, MenuItemKind::AppleMenu, MenuItemNames::kUntitledMenu5, false, QString(), true);
 }
 
@@ -204,6 +209,20 @@ QMenuBar* Menu::ShowIn(QMainWindow* window) {
     }
     window->setMenuBar(bar);
     return bar;
+}
+
+bool Menu::ShowsBarIn(const QWidget* window) const {
+    const auto* main = qobject_cast<const QMainWindow*>(window);
+    const auto* bar = main ? qobject_cast<const QMenuBar*>(main->menuWidget()) : nullptr;
+    if (!bar) {
+        return false;
+    }
+    for (const MenuItem* menu : menus_) {
+        if (menu->IsShown() && bar->actions().contains(menu->Action())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Menu::IsSharedPopup(const QWidget* widget) const {

@@ -6,6 +6,23 @@
 
 namespace kelvara {
 
+namespace {
+
+// The caption without its mnemonic marker: "&File" reads "File", "A&&B" "A&B".
+QString WithoutMarker(const QString& text) {
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+        }
+        plain += text[i];
+    }
+    return plain;
+}
+
+}  // namespace
+
 MenuItem::MenuItem(MenuItemKind kind, MenuItem* parent) : kind_(kind), parent_(parent) {
     if (IsTopLevel()) {
         // A popup of its own, with no parent: every window's menu bar shows
@@ -69,8 +86,13 @@ void MenuItem::SetAutoEnable(bool on) {
     autoEnable_ = on;
 }
 
+QKeySequence MenuItem::Mnemonic() const {
+    return QKeySequence::mnemonic(shownText_);
+}
+
 void MenuItem::SetText(const QString& text) {
-    text_ = text;
+    text_ = WithoutMarker(text);
+    shownText_ = text;
     if (menu_) {
         menu_->setTitle(text);
     } else {

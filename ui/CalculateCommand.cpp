@@ -14,6 +14,7 @@
 #include "kelvara/ui/DesignFont.h"
 #include "kelvara/ui/GridHints.h"
 #include "kelvara/ui/ReportAppender.h"
+#include "kelvara/ui/TotalFit.h"
 #include "kelvara/ui/UserSeams.h"
 
 namespace kelvara::ui {
@@ -24,7 +25,7 @@ namespace {
 constexpr qreal kSelectionDesignSize = 11;
 
 void SetTotal(QLabel* label, std::int64_t total) {
-    label->setText(QString::fromStdString(FormatInteger(total)));
+    ShowTotal(*label, ControlWnd::TotalFont(), QString::fromStdString(FormatInteger(total)));
 }
 
 }  // namespace

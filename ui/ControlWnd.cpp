@@ -17,6 +17,7 @@
 #include "kelvara/ui/GridLine.h"
 #include "kelvara/ui/PictureCache.h"
 #include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/TotalFit.h"
 #include "kelvara/ui/UserSeams.h"
 #include "kelvara/ui/WidgetColours.h"
 #include "kelvara/ui/WindowAccessors.h"
@@ -35,6 +36,10 @@ constexpr Qt::Alignment kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 }  // namespace
+
+QFont ControlWnd::TotalFont() {
+    return DesignFont(FontFace::Courier, 10);
+}
 
 ControlWnd::ControlWnd(const WindowServices& services, QWidget* parent)
     : QMainWindow(parent), services_(services) {
@@ -133,7 +138,7 @@ void ControlWnd::CreateControls() {
     canvas1_ =
         MakeCanvas("Canvas1", {66, 5, 374, 46}, Kelvara(services_.pictures), tr("Kelvara banner"));
 
-    const QFont totalFont = DesignFont(FontFace::Courier, 10);
+    const QFont totalFont = TotalFont();
     row1_ = MakeLabel("Row1", {351, 122, 40, 18}, QString(), totalFont, kTotalBlue, kRight,
                       tr("Row 1 total"));
     row2_ = MakeLabel("Row2", {351, 156, 40, 18}, QString(), totalFont, kTotalBlue, kRight,
@@ -312,7 +317,7 @@ void ControlWnd::ClearBtn_Action() {
         field->setText(QString());
     }
     for (QLabel* total : {row1_, row2_, column1_, column2_, total1_}) {
-        total->setText(QString());
+        ShowTotal(*total, TotalFont(), QString());
     }
     resultsFld_->clear();
     editFlda_->setFocus(Qt::OtherFocusReason);

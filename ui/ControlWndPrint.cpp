@@ -3,6 +3,7 @@
 #include <QPrinter>
 #include <QTextEdit>
 
+#include "PrintFailure.h"
 #include "ReportPage.h"
 #include "kelvara/ui/CellField.h"
 #include "kelvara/ui/ControlWnd.h"
@@ -12,7 +13,8 @@
 namespace kelvara::ui {
 
 // Prints one page: the banner, the grid's captions with the four counts as
-// they stand, and the results area as it stands, edits included.
+// they stand, and the results area as it stands, edits included. A printer
+// that will not take the page is reported, never taken for a printed page.
 void ControlWnd::PrintBtn_Action() {
     UserSeams& seams = services_.seams;
     if (resultsFld_->toPlainText().length() == 0) {
@@ -24,13 +26,19 @@ void ControlWnd::PrintBtn_Action() {
     if (!printer) {
         return;  // cancelled
     }
+    if (!CanPrintOn(*printer)) {
+        SayPageNotPrinted(seams, this);
+        return;
+    }
     const ReportPage page(
         canvas1_->Backdrop(),
         {disorderTxt_->text(), presentTxt_->text(), absentTxt_->text(), testTxt_->text(),
          positiveTxt_->text(), negativeTxt_->text()},
         {editFlda_->text(), editFldb_->text(), editFldc_->text(), editFldd_->text()},
         *resultsFld_->document());
-    page.Print(*printer);
+    if (!page.Print(*printer)) {
+        SayPageNotPrinted(seams, this);
+    }
 }
 
 }  // namespace kelvara::ui

@@ -76,7 +76,10 @@ void DescriptionWnd::CreateControls() {
 
     describeFld2_ = MakeTextArea("DescribeFld2", {-1, -1, 500, 640},
                                  DesignFont(FontFace::System, 12), false, HelpText());
-    describeFld2_->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    // The first tab stop is the hidden field under it; Tab goes on to the
+    // help text, which also takes the focus as the window opens and each
+    // time it becomes active, so the keyboard reads what the eye sees.
+    describeFld2_->setFocusPolicy(Qt::StrongFocus);
     describeFld2_->setAccessibleName(tr("Description of the statistics"));
 
     setTabOrder(describeFld_, describeFld2_);
@@ -113,6 +116,22 @@ void DescriptionWnd::Event_Open() {
     bold.setFontWeight(QFont::Bold);
     selection.mergeCharFormat(bold);
     describeFld2_->setTextCursor(selection);
+    describeFld2_->setFocus(Qt::OtherFocusReason);
+}
+
+void DescriptionWnd::Event_Activate() {
+    if (focusWidget() != describeFld2_) {
+        describeFld2_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+bool DescriptionWnd::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    // After Qt has given the window's focus widget back its focus.
+    if (event->type() == QEvent::WindowActivate) {
+        Event_Activate();
+    }
+    return handled;
 }
 
 void DescriptionWnd::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "PrintFailure.h"
 #include "kelvara/ui/DescriptionWnd.h"
 #include "kelvara/ui/PointPage.h"
 #include "kelvara/ui/StyledTextBlock.h"
@@ -50,16 +51,26 @@ void DescriptionWnd::DescribeFld2_ContextMenu(const QPoint& position) {
 }
 
 // Prints the help text from the paper's top-left corner, 540 points wide and
-// as far down as 540 points; the rest of the text is not printed.
+// as far down as 540 points; the rest of the text is not printed. A printer
+// that will not take the page is reported.
 bool DescriptionWnd::Print_Action() {
-    const std::unique_ptr<QPrinter> printer = services_.seams.PrintDialog().AskForPrinter();
-    if (printer) {
+    UserSeams& seams = services_.seams;
+    const std::unique_ptr<QPrinter> printer = seams.PrintDialog().AskForPrinter();
+    if (!printer) {
+        return false;  // cancelled
+    }
+    bool printed = false;
+    if (CanPrintOn(*printer)) {
         PointPage page(*printer);
         if (page.IsOpen()) {
             const qreal height = std::min(kBlockHeight, page.PaperSize().height());
             StyledTextBlock(*describeFld2_->document(), kBlockWidth)
                 .DrawBlock(page.Painter(), kBlockTopLeft, height);
+            printed = page.Finish();
         }
+    }
+    if (!printed) {
+        SayPageNotPrinted(seams, this);
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -112,6 +113,11 @@ void IntervalsWnd::CreateControls() {
     column->addLayout(buttons);
 
     connect(&store_, &CalculationStore::reportedTableChanged, this, &IntervalsWnd::Refresh);
+
+    // Escape closes the window, as it does a dialog.
+    auto* escape = new QShortcut(QKeySequence::Cancel, this);
+    escape->setObjectName(QStringLiteral("IntervalsClose"));
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void IntervalsWnd::Refresh() {

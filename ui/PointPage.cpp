@@ -2,10 +2,13 @@
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>
+#include <QPrinter>
+
+#include "PrintFailure.h"
 
 namespace kelvara::ui {
 
-PointPage::PointPage(QPagedPaintDevice& device) {
+PointPage::PointPage(QPagedPaintDevice& device) : device_(device) {
     QPageLayout layout = device.pageLayout();
     layout.setMode(QPageLayout::FullPageMode);
     device.setPageLayout(layout);
@@ -21,6 +24,15 @@ PointPage::PointPage(QPagedPaintDevice& device) {
     if (inUse.mode() != QPageLayout::FullPageMode) {
         painter_.translate(-inUse.paintRect(QPageLayout::Point).topLeft());
     }
+}
+
+bool PointPage::Finish() {
+    if (!painter_.isActive()) {
+        return false;
+    }
+    const bool ended = painter_.end();
+    const auto* printer = dynamic_cast<const QPrinter*>(&device_);
+    return ended && (!printer || CanPrintOn(*printer));
 }
 
 PointPage::~PointPage() {

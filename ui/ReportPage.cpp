@@ -35,11 +35,13 @@ QFont ReportPage::CourierOnPage(int size) {
     return font;
 }
 
-void ReportPage::Print(QPagedPaintDevice& device) const {
+bool ReportPage::Print(QPagedPaintDevice& device) const {
     PointPage page(device);
-    if (page.IsOpen()) {
-        Draw(page.Painter(), page.PaperSize().height());
+    if (!page.IsOpen()) {
+        return false;
     }
+    Draw(page.Painter(), page.PaperSize().height());
+    return page.Finish();
 }
 
 void ReportPage::Draw(QPainter& painter, qreal paperHeight) const {

@@ -40,7 +40,8 @@ public:
                const std::array<QString, CellCount>& cells, const QTextDocument& report);
 
     // Prints the page as a job of its own on `device`: exactly one page.
-    void Print(QPagedPaintDevice& device) const;
+    // False when the device did not take the job (see PointPage::Finish).
+    bool Print(QPagedPaintDevice& device) const;
 
     // Draws the page on a painter whose unit is the point and whose origin is
     // the paper's top-left corner. The report ends with the last whole line

@@ -23,12 +23,11 @@
 #include <QImage>
 #include <QString>
 
+#include "XDriver.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,173 +40,20 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-pid_t child = -1;
-
-[[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "FAIL: %s\n", why.c_str());
-    if (child > 0) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    std::exit(1);
-}
-
-void Check(bool ok, const std::string& what) {
-    if (!ok) {
-        Fail(what);
-    }
-    std::printf("ok: %s\n", what.c_str());
-}
-
-std::string TitleOf(Display* display, Window window) {
-    const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format,
-                           &count, &remaining, &data) == Success &&
-        data) {
-        std::string title(reinterpret_cast<char*>(data), count);
-        XFree(data);
-        return title;
-    }
-    char* name = nullptr;
-    std::string title;
-    if (XFetchName(display, window, &name) && name) {
-        title = name;
-        XFree(name);
-    }
-    return title;
-}
-
-struct Mapped {
-    Window window;
-    int x;
-    int y;
-    int width;
-    int height;
-    std::string title;
-};
-
-// Waits for the next top-level window of the program to be mapped.
-std::optional<Mapped> NextMappedWindow(Display* display, Clock::time_point deadline) {
-    while (Clock::now() < deadline) {
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type != MapNotify || event.xmap.override_redirect) {
-                continue;
-            }
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, event.xmap.window, &attributes)) {
-                continue;
-            }
-            int x = 0;
-            int y = 0;
-            Window unused;
-            XTranslateCoordinates(display, event.xmap.window, attributes.root, 0, 0, &x, &y,
-                                  &unused);
-            return Mapped{event.xmap.window, x, y, attributes.width, attributes.height,
-                          TitleOf(display, event.xmap.window)};
-        }
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            child = -1;
-            Fail("the program ended before showing the expected window");
-        }
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        poll(&fd, 1, 50);
-    }
-    return std::nullopt;
-}
-
-bool IsMapped(Display* display, Window window) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) &&
-           attributes.map_state == IsViewable;
-}
+using namespace kelvara::e2e;
 
 void SaveScreenshot(Display* display, Window window, int width, int height, const char* path) {
-    XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes,
-                              ZPixmap);
-    if (!image) {
-        Fail("could not read the Control window's pixels");
-    }
-    QImage shot(width, height, QImage::Format_RGB32);
+    const QImage shot = Grab(display, window, width, height);
     int nonWhite = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            const QRgb rgb = qRgb(int((pixel & image->red_mask) >> 16),
-                                  int((pixel & image->green_mask) >> 8),
-                                  int(pixel & image->blue_mask));
-            shot.setPixel(x, y, rgb);
-            nonWhite += rgb != qRgb(255, 255, 255) ? 1 : 0;
+            nonWhite += shot.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
         }
     }
-    XDestroyImage(image);
     Check(shot.save(QString::fromLocal8Bit(path), "PNG"),
           std::string("screenshot saved to ") + path);
     // Drawn controls, not an empty white or black window.
     Check(nonWhite > 1000 && nonWhite < width * height / 2, "the Control window is drawn");
-}
-
-// Runs a program to its end and returns what it wrote on standard output,
-// or nothing when it could not run or ended with a status other than 0.
-std::optional<std::string> Output(const std::vector<std::string>& command) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return std::nullopt;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> args;
-        for (const std::string& arg : command) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    if (pid < 0) {
-        close(pipeEnds[0]);
-        return std::nullopt;
-    }
-    std::string out;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-        out.append(buffer, std::size_t(got));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return std::nullopt;
-    }
-    return out;
-}
-
-// One xdotool command; the program fails when it cannot be run.
-void Xdotool(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {"xdotool"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    std::string shown;
-    for (const std::string& part : command) {
-        shown += (shown.empty() ? "" : " ") + part;
-    }
-    if (!Output(command)) {
-        Fail("could not run: " + shown + " (scripts/ensure-deps.sh test installs xdotool)");
-    }
 }
 
 // A left click at a point of the window's content area, which lies at the
@@ -233,8 +79,8 @@ std::string WithLf(std::string text) {
 
 // Step 4: the worked example typed and calculated in the real window, and
 // the report read back through the clipboard.
-void CalculateTheWorkedExample(Display* display, const Mapped& control,
-                               const char* reportProgram, const char* screenshot) {
+void CalculateTheWorkedExample(Display* display, const Mapped& control, const char* reportProgram,
+                               const char* screenshot) {
     constexpr int kContentHeight = 640;
     const int contentTop = control.height - kContentHeight;
     const auto expected = Output({reportProgram, "45", "15", "20", "30"});
@@ -279,7 +125,8 @@ void CalculateTheWorkedExample(Display* display, const Mapped& control,
     }
     Check(*copied == want,
           "the results area holds the report of kelvara-report 45 15 20 30, byte for byte "
-          "with CR LF read as LF (" + std::to_string(copied->size()) + " bytes)");
+          "with CR LF read as LF (" +
+              std::to_string(copied->size()) + " bytes)");
     Check(copied->find('\r') == std::string::npos && expected->find("\r\n") != std::string::npos,
           "the report program writes CR LF, the clipboard LF");
 }
@@ -301,15 +148,7 @@ int main(int argc, char** argv) {
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
 
-    child = fork();
-    if (child == 0) {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        execl(argv[1], argv[1], static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (child < 0) {
-        Fail("could not start the program");
-    }
+    StartProgram(argv[1]);
 
     // 1. The About window comes first.
     const auto about = NextMappedWindow(display, Clock::now() + std::chrono::seconds(30));
@@ -317,9 +156,9 @@ int main(int argc, char** argv) {
         Fail("no window was shown within 30 seconds");
     }
     const auto aboutShown = Clock::now();
-    Check(about->width == 427 && about->height == 361,
-          "first window is 427 x 361 (got " + std::to_string(about->width) + " x " +
-              std::to_string(about->height) + ")");
+    Check(about->width == 427 && about->height == 361, "first window is 427 x 361 (got " +
+                                                           std::to_string(about->width) + " x " +
+                                                           std::to_string(about->height) + ")");
     const int screenWidth = DisplayWidth(display, DefaultScreen(display));
     const int screenHeight = DisplayHeight(display, DefaultScreen(display));
     const int offsetX = 2 * about->x + about->width - screenWidth;
@@ -327,8 +166,8 @@ int main(int argc, char** argv) {
     Check(std::abs(offsetX) <= 2 && std::abs(offsetY) <= 2,
           "first window is centred on the screen (at " + std::to_string(about->x) + ", " +
               std::to_string(about->y) + ")");
-    Check(about->title != "Control", "first window is not the Control window (title \"" +
-                                         about->title + "\")");
+    Check(about->title != "Control",
+          "first window is not the Control window (title \"" + about->title + "\")");
 
     // 2. The Control window follows after about four seconds.
     std::optional<Mapped> control;
@@ -341,8 +180,7 @@ int main(int argc, char** argv) {
             control = next;
         }
     }
-    const double after =
-        std::chrono::duration<double>(Clock::now() - aboutShown).count();
+    const double after = std::chrono::duration<double>(Clock::now() - aboutShown).count();
     std::printf("Control window shown %.2f s after the About window\n", after);
     Check(after > 3.5 && after < 20.0, "the Control window comes about four seconds later");
     // The 500 x 640 content with the menu bar above it.
@@ -383,18 +221,8 @@ int main(int argc, char** argv) {
     XSendEvent(display, control->window, False, NoEventMask, &message);
     XFlush(display);
 
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) != child) {
-        if (Clock::now() > deadline) {
-            Fail("the program did not end within 15 seconds of closing the Control window");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    child = -1;
-    Check(WIFEXITED(status), "the program ended by itself");
-    Check(WEXITSTATUS(status) == 0,
-          "the program ended with status 0 (got " + std::to_string(WEXITSTATUS(status)) + ")");
+    const int status = WaitForExit(15);
+    Check(status == 0, "the program ended with status 0 (got " + std::to_string(status) + ")");
     XCloseDisplay(display);
     std::printf("1 passed, 0 failed\n");
     return 0;

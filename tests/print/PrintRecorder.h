@@ -48,6 +48,24 @@ class PrintRecorder : public ui::MessageBoxSeam, public ui::BeepSeam, public ui:
         return printer;
     }
 
+    // Printers the printing system will not print on, by what goes wrong:
+    // a PDF file in a folder that does not exist (QPainter::begin fails), and
+    // a system printer of a name no system has (the printer is not valid).
+    static QList<std::pair<const char*, PrinterMaker>> RefusingPrinters(const QString& dir) {
+        const QString unreachable = dir + QStringLiteral("/no-such-folder/page.pdf");
+        return {
+            {"PDF in a missing folder",
+             [unreachable] { return PdfPrinter(unreachable, 600, QPageSize::A4); }},
+            {"printer not valid",
+             [] {
+                 auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+                 printer->setOutputFormat(QPrinter::NativeFormat);
+                 printer->setPrinterName(QStringLiteral("kelvara-no-such-printer"));
+                 return printer;
+             }},
+        };
+    }
+
     explicit PrintRecorder(std::shared_ptr<Log> log) : log_(std::move(log)) {}
 
     void ShowMessage(QWidget*, const QString& sentence) override {

@@ -72,6 +72,8 @@ class PrintDescriptionTest : public QObject {
     void ctrlPPrintsTheHelpTextFromTheCorner();
     void contextMenuOffersPrint();
     void cancelledDialogPrintsNothing();
+    void refusedJobBeepsThenSaysNotPrinted_data();
+    void refusedJobBeepsThenSaysNotPrinted();
     void editedTextIsPrintedAndTheCommandIsNotHandled();
     void menuBarHasNoPrintItem();
 
@@ -190,6 +192,28 @@ void PrintDescriptionTest::cancelledDialogPrintsNothing() {
     log_ = PrintRecorder::Install(services_.seams, nullptr);
     QCOMPARE(window_->Print_Action(), false);
     QCOMPARE(log_->events, QStringList({QStringLiteral("dialog")}));
+    QVERIFY(QDir(dir_->path()).isEmpty());
+}
+
+void PrintDescriptionTest::refusedJobBeepsThenSaysNotPrinted_data() {
+    QTest::addColumn<int>("row");
+    const auto printers = PrintRecorder::RefusingPrinters(QString());  // the names
+    for (int row = 0; row < printers.size(); ++row) {
+        QTest::newRow(printers[row].first) << row;
+    }
+}
+
+// Ctrl+P on a printer that will not take the page: the beep, then the
+// sentence; still not counted as handled.
+void PrintDescriptionTest::refusedJobBeepsThenSaysNotPrinted() {
+    QFETCH(int, row);
+    log_ = PrintRecorder::Install(services_.seams,
+                                  PrintRecorder::RefusingPrinters(dir_->path())[row].second);
+    QTest::keyClick(window_->DescribeFld2(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(log_->events,
+             QStringList({QStringLiteral("dialog"), QStringLiteral("beep"),
+                          QStringLiteral("message: The page could not be printed.")}));
+    QCOMPARE(window_->Print_Action(), false);
     QVERIFY(QDir(dir_->path()).isEmpty());
 }
 

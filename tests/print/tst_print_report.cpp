@@ -106,6 +106,8 @@ class PrintReportTest : public QObject {
     void areaOfBlanksIsNotEmpty_data();
     void areaOfBlanksIsNotEmpty();
     void cancelledDialogPrintsAndSaysNothing();
+    void refusedJobBeepsThenSaysNotPrinted_data();
+    void refusedJobBeepsThenSaysNotPrinted();
     void gridAndReportStandAtTheirPoints_data();
     void gridAndReportStandAtTheirPoints();
     void bannerAtItsNaturalSizeInTheCorner();
@@ -197,6 +199,26 @@ void PrintReportTest::cancelledDialogPrintsAndSaysNothing() {
     Fill(kCells, ReportText(kCells));
     PressPrint(nullptr);
     QCOMPARE(log_->events, QStringList({QStringLiteral("dialog")}));
+    QVERIFY(QDir(dir_->path()).isEmpty());
+}
+
+void PrintReportTest::refusedJobBeepsThenSaysNotPrinted_data() {
+    QTest::addColumn<int>("row");
+    const auto printers = PrintRecorder::RefusingPrinters(QString());  // the names
+    for (int row = 0; row < printers.size(); ++row) {
+        QTest::newRow(printers[row].first) << row;
+    }
+}
+
+// A printer that will not take the page is a failure the user hears and
+// reads, after the dialog, never a silent success.
+void PrintReportTest::refusedJobBeepsThenSaysNotPrinted() {
+    QFETCH(int, row);
+    Fill(kCells, ReportText(kCells));
+    PressPrint(PrintRecorder::RefusingPrinters(dir_->path())[row].second);
+    QCOMPARE(log_->events,
+             QStringList({QStringLiteral("dialog"), QStringLiteral("beep"),
+                          QStringLiteral("message: The page could not be printed.")}));
     QVERIFY(QDir(dir_->path()).isEmpty());
 }
 

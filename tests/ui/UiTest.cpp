@@ -87,17 +87,23 @@ QStringList VisibleWindowNames() {
 
 int StatusAfterClosing(QWidget* window, int waitMilliseconds) {
     QPointer<QWidget> target(window);
-    QTimer closer;
-    closer.setSingleShot(true);
-    QObject::connect(&closer, &QTimer::timeout, qApp, [target] {
-        if (target) {
-            target->close();
-        }
-    });
+    return StatusAfter(
+        [target] {
+            if (target) {
+                target->close();
+            }
+        },
+        waitMilliseconds);
+}
+
+int StatusAfter(const std::function<void()>& action, int waitMilliseconds) {
+    QTimer start;
+    start.setSingleShot(true);
+    QObject::connect(&start, &QTimer::timeout, qApp, action);
     QTimer giveUp;
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(-1); });
-    closer.start(0);
+    start.start(0);
     giveUp.start(waitMilliseconds);
     return QCoreApplication::exec();
 }

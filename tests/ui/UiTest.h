@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <type_traits>
 
 #include "Startup.h"
@@ -53,6 +54,10 @@ QStringList VisibleWindowNames();
 // and returns the status the loop ended with, or -1 when the window's close
 // did not end it within `waitMilliseconds`.
 int StatusAfterClosing(QWidget* window, int waitMilliseconds = 5000);
+
+// Runs `action` from inside the application's event loop and returns the
+// status the loop ended with, or -1 when it did not end within the wait.
+int StatusAfter(const std::function<void()>& action, int waitMilliseconds = 5000);
 
 // Runs the test object's functions in an application started by the
 // program's own early start-up. A test object that takes the window services

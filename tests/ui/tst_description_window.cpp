@@ -1,9 +1,11 @@
 // The description window: its frame and size limits, the two text areas
 // following the window's size, the help text from the resources and the bold
-// title line.
+// title line, and the keyboard in the help text.
+#include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -119,7 +121,7 @@ class DescriptionWindowTest : public QObject {
         QTest::newRow("DescribeFld2")
             << "DescribeFld2" << QRect(-1, -1, 500, 640)
             << QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() << 12.0 << false
-            << false << 1;
+            << true << 1;
     }
 
     void textAreas() {
@@ -148,6 +150,58 @@ class DescriptionWindowTest : public QObject {
         QCOMPARE(area->palette().color(QPalette::Text), QColor(0, 0, 0));
         QCOMPARE(area->palette().color(QPalette::Base), QColor(255, 255, 255));
         QVERIFY(!area->accessibleName().isEmpty());
+    }
+
+    // --- The keyboard reaches the help text ---------------------------------
+
+    // Opened and in front, the keyboard is in the help text people see, not
+    // in the hidden field under it; Page Down then scrolls that text.
+    void helpTextHasTheFocusWhenTheWindowOpens() {
+        kelvara::ShowInFront(window_);
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        QTextEdit* help = window_->DescribeFld2();
+        QCOMPARE(window_->focusWidget(), help);
+        QVERIFY(help->hasFocus());
+        QCOMPARE(help->verticalScrollBar()->value(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+        QVERIFY(help->verticalScrollBar()->value() > 0);
+        // Ctrl+A selects the help text, all of it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(help->textCursor().selectedText().size(), help->toPlainText().size());
+    }
+
+    // The hidden field keeps its place as the first tab stop; Tab goes from
+    // it to the help text, and Tab and Shift+Tab never leave the two.
+    void tabReachesTheHelpText() {
+        kelvara::ShowInFront(window_);
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        QTextEdit* hidden = window_->DescribeFld();
+        QTextEdit* help = window_->DescribeFld2();
+        hidden->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(hidden->hasFocus());
+        QTest::keyClick(hidden, Qt::Key_Tab);
+        QVERIFY(help->hasFocus());
+        QTest::keyClick(help, Qt::Key_Backtab);
+        QVERIFY(hidden->hasFocus());
+        QTest::keyClick(hidden, Qt::Key_Backtab);
+        QVERIFY(help->hasFocus());
+        QCOMPARE(hidden->toPlainText(), QStringLiteral("\n"));  // nothing typed
+    }
+
+    // Back in front after another window, the keyboard is in the help text
+    // again, also when the hidden field had it.
+    void helpTextHasTheFocusEachTimeTheWindowIsActivated() {
+        kelvara::ShowInFront(window_);
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        window_->DescribeFld()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(window_->DescribeFld()->hasFocus());
+        QWidget other;
+        other.resize(100, 100);
+        kelvara::ShowInFront(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        kelvara::ShowInFront(window_);
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        QTRY_VERIFY(window_->DescribeFld2()->hasFocus());
     }
 
     void accessors() {

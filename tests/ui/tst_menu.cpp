@@ -43,6 +43,7 @@ struct Entry {
     const char* menu;  // the top-level menu's name; empty for a top-level menu
     const char* name;
     const char* caption;
+    const char* shown;  // the caption as the bar shows it, with its mnemonic marker
     const char* shortcut;
     MenuItemKind kind;
     bool autoEnable;
@@ -56,27 +57,42 @@ constexpr int kChildRegisteredNothing = 7;
 const QString kAboutCaption = QStringLiteral("About Kelvara\u2026");
 
 const Entry kTable[] = {
-    {"", "UntitledMenu3", "", "", MenuItemKind::Plain, false},
-    {"", "UntitledMenu2", "File", "", MenuItemKind::Plain, false},
-    {"UntitledMenu2", "FileQuit", "Quit", "Ctrl+Q", MenuItemKind::Quit, true},
-    {"UntitledMenu2", "UntitledMenu8", "", "", MenuItemKind::Plain, false},
-    {"", "UntitledMenu0", "Edit", "", MenuItemKind::Plain, false},
-    {"UntitledMenu0", "EditUndo", "Undo", "Ctrl+Z", MenuItemKind::Plain, false},
-    {"UntitledMenu0", "UntitledMenu1", "-", "", MenuItemKind::Separator, false},
-    {"UntitledMenu0", "EditCut", "Cut", "Ctrl+X", MenuItemKind::Plain, false},
-    {"UntitledMenu0", "EditCopy", "Copy", "Ctrl+C", MenuItemKind::Plain, false},
-    {"UntitledMenu0", "EditPaste", "Paste", "Ctrl+V", MenuItemKind::Plain, false},
-    {"UntitledMenu0", "EditClear", "", "", MenuItemKind::Plain, false},
-    {"UntitledMenu0", "UntitledMenu7", "", "", MenuItemKind::Plain, false},
-    {"", "WindowMenu", "Window", "", MenuItemKind::Plain, false},
-    {"WindowMenu", "ControlMenuItem", "Control", "", MenuItemKind::Plain, false},
-    {"WindowMenu", "DescriptionMenuItem", "Description", "", MenuItemKind::Plain, false},
-    {"WindowMenu", "AboutMenuItem", "About Kelvara\u2026", "", MenuItemKind::Plain, false},
-    {"WindowMenu", "UntitledMenu6", "", "", MenuItemKind::Plain, false},
-    {"WindowMenu", "AboutKelvara", "About Kelvara\u2026", "", MenuItemKind::AppleMenu, false},
-    {"WindowMenu", "UntitledMenu5", "", "", MenuItemKind::AppleMenu, false},
-    {"", "UntitledMenu4", "", "", MenuItemKind::Plain, false},
+    {"", "UntitledMenu3", "", "", "", MenuItemKind::Plain, false},
+    {"", "UntitledMenu2", "File", "&File", "", MenuItemKind::Plain, false},
+    {"UntitledMenu2", "FileQuit", "Quit", "&Quit", "Ctrl+Q", MenuItemKind::Quit, true},
+    {"UntitledMenu2", "UntitledMenu8", "", "", "", MenuItemKind::Plain, false},
+    {"", "UntitledMenu0", "Edit", "&Edit", "", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "EditUndo", "Undo", "&Undo", "Ctrl+Z", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "UntitledMenu1", "-", "-", "", MenuItemKind::Separator, false},
+    {"UntitledMenu0", "EditCut", "Cut", "Cu&t", "Ctrl+X", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "EditCopy", "Copy", "&Copy", "Ctrl+C", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "EditPaste", "Paste", "&Paste", "Ctrl+V", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "EditClear", "", "", "", MenuItemKind::Plain, false},
+    {"UntitledMenu0", "UntitledMenu7", "", "", "", MenuItemKind::Plain, false},
+    {"", "WindowMenu", "Window", "&Window", "", MenuItemKind::Plain, false},
+    {"WindowMenu", "ControlMenuItem", "Control", "&Control", "", MenuItemKind::Plain, false},
+    {"WindowMenu", "DescriptionMenuItem", "Description", "&Description", "", MenuItemKind::Plain,
+     false},
+    {"WindowMenu", "AboutMenuItem", "About Kelvara\u2026", "&About Kelvara\u2026", "",
+     MenuItemKind::Plain, false},
+    {"WindowMenu", "UntitledMenu6", "", "", "", MenuItemKind::Plain, false},
+    {"WindowMenu", "AboutKelvara", "About Kelvara\u2026", "About &Kelvara\u2026", "",
+     MenuItemKind::AppleMenu, false},
+    {"WindowMenu", "UntitledMenu5", "", "", "", MenuItemKind::AppleMenu, false},
+    {"", "UntitledMenu4", "", "", "", MenuItemKind::Plain, false},
 };
+
+// The caption of a shown caption: without the marker, "&&" read as "&".
+QString WithoutMarker(const QString& shown) {
+    QString caption;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] == QLatin1Char('&') && i + 1 < shown.size()) {
+            ++i;
+        }
+        caption += shown[i];
+    }
+    return caption;
+}
 
 // The items the program enables: their state with each window in front.
 struct Enabling {
@@ -123,20 +139,6 @@ ui::AboutWnd* ExistingAboutWindow() {
         }
     }
     return nullptr;
-}
-
-// Runs `action` from inside the application's event loop and returns the
-// status the loop ended with, or -1 when it did not end within the wait.
-int StatusAfter(const std::function<void()>& action, int waitMilliseconds = 5000) {
-    QTimer start;
-    start.setSingleShot(true);
-    QObject::connect(&start, &QTimer::timeout, qApp, action);
-    QTimer giveUp;
-    giveUp.setSingleShot(true);
-    QObject::connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(-1); });
-    start.start(0);
-    giveUp.start(waitMilliseconds);
-    return QCoreApplication::exec();
 }
 
 // Turns every item's enabling over, so that a check afterwards sees what the
@@ -233,6 +235,9 @@ class MenuTest : public QObject {
         QCOMPARE(entry->Name(), QLatin1String(row.name));
         QCOMPARE(Bar().Item(entry->Name()), entry);
         QCOMPARE(entry->Text(), QString::fromUtf8(row.caption));
+        // The mnemonic marker is all that the shown caption adds.
+        QCOMPARE(entry->ShownText(), QString::fromUtf8(row.shown));
+        QCOMPARE(WithoutMarker(entry->ShownText()), entry->Text());
         QCOMPARE(entry->CommandKey(), QLatin1String(row.shortcut));
         QCOMPARE(int(entry->Kind()), int(row.kind));
         QCOMPARE(entry->AutoEnable(), row.autoEnable);
@@ -242,13 +247,13 @@ class MenuTest : public QObject {
         if (*row.menu == '\0') {
             QVERIFY(entry->IsTopLevel());
             QVERIFY(entry->Submenu());
-            QCOMPARE(entry->Submenu()->title(), entry->Text());
+            QCOMPARE(entry->Submenu()->title(), entry->ShownText());
             QCOMPARE(entry->Submenu()->objectName(), entry->Name());
         } else {
             QVERIFY(!entry->IsTopLevel());
             QCOMPARE(entry->ParentMenu()->Name(), QLatin1String(row.menu));
             QVERIFY(!entry->Submenu());
-            QCOMPARE(entry->Action()->text(), entry->Text());
+            QCOMPARE(entry->Action()->text(), entry->ShownText());
             QCOMPARE(entry->Action()->isSeparator(), row.kind == MenuItemKind::Separator);
             QCOMPARE(
                 entry->Action()->shortcut(),
@@ -341,12 +346,14 @@ class MenuTest : public QObject {
         for (QAction* action : ItemNamed(names::kUntitledMenu0)->Submenu()->actions()) {
             edit << (action->isSeparator() ? QStringLiteral("-") : action->text());
         }
-        QCOMPARE(edit, (QStringList{"Undo", "-", "Cut", "Copy", "Paste"}));
+        QCOMPARE(edit, (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste"}));
         QStringList window;
         for (QAction* action : ItemNamed(names::kWindowMenu)->Submenu()->actions()) {
             window << action->text();
         }
-        QCOMPARE(window, (QStringList{"Control", "Description", kAboutCaption, kAboutCaption}));
+        QCOMPARE(window,
+                 (QStringList{"&Control", "&Description", QStringLiteral("&") + kAboutCaption,
+                              QStringLiteral("About &Kelvara\u2026")}));
         QCOMPARE(ItemNamed(names::kUntitledMenu2)->Submenu()->actions(),
                  QList<QAction*>{ItemNamed(names::kFileQuit)->Action()});
     }
@@ -365,8 +372,11 @@ class MenuTest : public QObject {
     // --- Handlers ----------------------------------------------------------
 
     void handlersByOwner() {
+        // The application object also serves Control and Description, for
+        // the windows that register no handlers of their own.
         QCOMPARE(Bar().HandlerNames(App()),
-                 (QStringList{names::kAboutKelvara, names::kAboutMenuItem}));
+                 (QStringList{names::kAboutKelvara, names::kAboutMenuItem, names::kControlMenuItem,
+                              names::kDescriptionMenuItem}));
         QVERIFY(Bar().HasEnableMenuItemsHandler(App()));
         ui::ControlWnd* control = ControlWnd(services_);
         QCOMPARE(Bar().HandlerNames(control),
@@ -655,7 +665,7 @@ class MenuTest : public QObject {
         QVERIFY(InFront(window));
         // Left disabled, to see the enabling run before the shortcut.
         ItemNamed(names::kFileQuit)->SetEnabled(false);
-        const int status = StatusAfter([window, how] {
+        const int status = testing::StatusAfter([window, how] {
             if (how == QLatin1String("menu")) {
                 QMenu* menu =
                     OpenFromBar(qobject_cast<QMainWindow*>(window), names::kUntitledMenu2);
@@ -677,7 +687,7 @@ class MenuTest : public QObject {
         QVERIFY(InFront(control));
         control->EditFlda()->setFocus();
         QTRY_VERIFY(control->EditFlda()->hasFocus());
-        const int status = StatusAfter(
+        const int status = testing::StatusAfter(
             [control] { QTest::keyClick(control->EditFlda(), Qt::Key_Q, Qt::ControlModifier); });
         QCOMPARE(status, 0);
         QCOMPARE(control->EditFlda()->text(), QString());

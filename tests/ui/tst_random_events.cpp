@@ -1,10 +1,15 @@
 // Random events in the real Control window: from a seed, thousands of key
 // presses of any character, pastes, clicks anywhere, Calculate, Clear, Print
-// (dialog cancelled) and the description window opened and closed. After
-// every step the window must still stand, each cell must hold at most six
-// characters, the results area must have been emptied by every cell change,
-// every message must be one of the program's fixed sentences, the buttons'
-// commands must have done what they do, and no modal window may have come up.
+// (dialog cancelled), the description window opened and closed, and the
+// intervals window opened (from the results area or the Window's accessor),
+// keys pressed in it (Escape and the program's keys among them), Copy and
+// closing. After every step the window must still stand, each cell must hold
+// at most six characters, the results area must have been emptied by every
+// cell change, every message must be one of the program's fixed sentences,
+// the buttons' commands must have done what they do, at most one intervals
+// window may be open and it must show the store's calculation, Escape must
+// close it, Copy must put exactly its table on the clipboard, and no modal
+// window may have come up.
 //
 // The seed is fixed, so a failure can be replayed; KELVARA_RANDOM_SEED adds a
 // run with a second seed, and KELVARA_RANDOM_EVENTS sets the number of events
@@ -12,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +32,7 @@
 #include <random>
 #include <string>
 
+#include "RandomInput.h"
 #include "UiTest.h"
 #include "kelvara/contingency_table.h"
 #include "kelvara/menu/Menu.h"
@@ -37,12 +44,18 @@
 #include "kelvara/ui/CellField.h"
 #include "kelvara/ui/ControlWnd.h"
 #include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/IntervalTableModel.h"
+#include "kelvara/ui/IntervalsWnd.h"
 #include "kelvara/ui/PictureCanvas.h"
 #include "kelvara/ui/UserSeams.h"
 #include "kelvara/ui/WindowAccessors.h"
 
+using kelvara::testing::Describe;
+using kelvara::testing::Dice;
+using kelvara::testing::KeyPress;
 using kelvara::ui::CellField;
 using kelvara::ui::ControlWnd;
+using kelvara::ui::IntervalsWnd;
 
 namespace {
 
@@ -101,242 +114,6 @@ class CancelledPrintDialog : public kelvara::ui::PrintDialogSeam {
     std::shared_ptr<Encounters> log_;
 };
 
-// A small, fully specified generator, so that a seed gives the same events
-// with any standard library.
-class Dice {
-  public:
-    explicit Dice(std::uint64_t seed) : engine_(seed) {}
-    // 0 to n - 1.
-    std::uint32_t Below(std::uint32_t n) { return std::uint32_t(engine_() % n); }
-    bool Percent(std::uint32_t percent) { return Below(100) < percent; }
-    template <typename T, std::size_t N>
-    const T& Pick(const T (&options)[N]) {
-        return options[Below(N)];
-    }
-
-  private:
-    std::mt19937_64 engine_;
-};
-
-// One key press as the platform would report it.
-struct KeyPress {
-    Qt::Key key = Qt::Key_unknown;
-    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    QString text;
-};
-
-QString Describe(const QString& text) {
-    QString out;
-    for (const QChar ch : text.left(24)) {
-        if (ch.unicode() >= 32 && ch.unicode() < 127) {
-            out += ch;
-        } else {
-            out += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
-        }
-    }
-    if (text.size() > 24) {
-        out += QStringLiteral("...(%1 chars)").arg(text.size());
-    }
-    return out;
-}
-
-QString Describe(const KeyPress& press) {
-    return QStringLiteral("key 0x%1 mods 0x%2 text \"%3\"")
-        .arg(int(press.key), 0, 16)
-        .arg(int(press.modifiers), 0, 16)
-        .arg(Describe(press.text));
-}
-
-// Ctrl+Q would end the program: the one key this test does not press.
-bool IsQuitShortcut(const KeyPress& press) {
-    if (!(press.modifiers & Qt::ControlModifier)) {
-        return false;
-    }
-    const QChar first = press.text.isEmpty() ? QChar() : press.text.front();
-    return press.key == Qt::Key_Q || first == QLatin1Char('q') || first == QLatin1Char('Q') ||
-           first == QChar(0x11);
-}
-
-// A character: control characters, digits, ASCII, Latin-1, the rest of the
-// Basic Multilingual Plane and beyond.
-QString RandomCharacter(Dice& dice) {
-    char32_t code = 0;
-    switch (dice.Below(6)) {
-        case 0:
-            code = dice.Percent(90) ? dice.Below(32) : 127;
-            break;
-        case 1:
-            code = U'0' + dice.Below(10);
-            break;
-        case 2:
-            code = 32 + dice.Below(95);
-            break;
-        case 3:
-            code = 128 + dice.Below(128);
-            break;
-        case 4:
-            do {
-                code = 256 + dice.Below(0x10000 - 256);
-            } while (code >= 0xD800 && code <= 0xDFFF);
-            break;
-        default:
-            code = 0x10000 + dice.Below(0x100000);
-            break;
-    }
-    return QString::fromUcs4(&code, 1);
-}
-
-KeyPress RandomKeyPress(Dice& dice) {
-    KeyPress press;
-    const std::uint32_t kind = dice.Below(100);
-    if (kind < 50) {
-        // A character key.
-        press.text = RandomCharacter(dice);
-        const char32_t code = press.text.toUcs4().value(0);
-        switch (code) {
-            case 8:
-                press.key = Qt::Key_Backspace;
-                break;
-            case 9:
-                press.key = Qt::Key_Tab;
-                break;
-            case 13:
-                press.key = Qt::Key_Return;
-                break;
-            case 27:
-                press.key = Qt::Key_Escape;
-                break;
-            case 127:
-                press.key = Qt::Key_Delete;
-                break;
-            default:
-                if (code > 0 && code <= 26 && dice.Percent(50)) {
-                    // Ctrl+letter, as X11 reports it.
-                    press.key = Qt::Key(Qt::Key_A + int(code) - 1);
-                    press.modifiers = Qt::ControlModifier;
-                } else if (code >= 32 && code < 0x10000) {
-                    press.key = Qt::Key(QChar(char16_t(code)).toUpper().unicode());
-                }
-        }
-        if (code >= 32 && dice.Percent(20)) {
-            press.modifiers |= dice.Percent(50) ? Qt::ShiftModifier : Qt::AltModifier;
-        }
-        if (code >= U'0' && code <= U'9' && dice.Percent(20)) {
-            press.modifiers |= Qt::KeypadModifier;
-        }
-    } else if (kind < 80) {
-        // A key that moves, deletes, leaves or confirms.
-        static const Qt::Key keys[] = {
-            Qt::Key_Left,  Qt::Key_Right,   Qt::Key_Up,       Qt::Key_Down,      Qt::Key_Home,
-            Qt::Key_End,   Qt::Key_PageUp,  Qt::Key_PageDown, Qt::Key_Backspace, Qt::Key_Delete,
-            Qt::Key_Tab,   Qt::Key_Backtab, Qt::Key_Return,   Qt::Key_Enter,     Qt::Key_Escape,
-            Qt::Key_Space, Qt::Key_Insert,  Qt::Key_F1,       Qt::Key_F10,       Qt::Key_Menu,
-            Qt::Key_Alt,   Qt::Key_Control, Qt::Key_Shift,    Qt::Key_Meta};
-        press.key = dice.Pick(keys);
-        switch (press.key) {
-            case Qt::Key_Backspace:
-                press.text = QStringLiteral("\x08");
-                break;
-            case Qt::Key_Delete:
-                press.text = QStringLiteral("\x7f");
-                break;
-            case Qt::Key_Tab:
-                press.text = QStringLiteral("\t");
-                break;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                press.text = QStringLiteral("\r");
-                break;
-            case Qt::Key_Escape:
-                press.text = QStringLiteral("\x1b");
-                break;
-            case Qt::Key_Space:
-                press.text = QStringLiteral(" ");
-                break;
-            default:
-                break;
-        }
-        static const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier,
-                                                          Qt::NoModifier,
-                                                          Qt::NoModifier,
-                                                          Qt::ShiftModifier,
-                                                          Qt::ControlModifier,
-                                                          Qt::AltModifier,
-                                                          Qt::ControlModifier | Qt::ShiftModifier};
-        press.modifiers = dice.Pick(modifiers);
-    } else {
-        // A shortcut: Ctrl with a letter (select all, copy, cut, paste, undo
-        // and the rest), with the text the keyboard reports for it.
-        const int letter = int(dice.Below(26));
-        press.key = Qt::Key(Qt::Key_A + letter);
-        press.modifiers = Qt::ControlModifier;
-        if (dice.Percent(20)) {
-            press.modifiers |= Qt::ShiftModifier;
-        }
-        press.text = dice.Percent(50) ? QString(QChar(char16_t(letter + 1)))
-                                      : QString(QLatin1Char(char('a' + letter)));
-    }
-    return press;
-}
-
-QString RandomPasteText(Dice& dice) {
-    switch (dice.Below(5)) {
-        case 0: {
-            // Random bytes, read as UTF-8 with replacement characters.
-            QByteArray bytes(qsizetype(dice.Below(40)), '\0');
-            for (char& byte : bytes) {
-                byte = char(dice.Below(256));
-            }
-            return QString::fromUtf8(bytes);
-        }
-        case 1: {
-            QString digits;
-            for (std::uint32_t n = 1 + dice.Below(12); n > 0; --n) {
-                digits += QLatin1Char(char('0' + dice.Below(10)));
-            }
-            return digits;
-        }
-        case 2: {
-            // A long text.
-            QString text;
-            for (std::uint32_t n = 1000 + dice.Below(4000); n > 0; --n) {
-                text += dice.Percent(70) ? QString(QLatin1Char(char('0' + dice.Below(10))))
-                                         : RandomCharacter(dice);
-            }
-            return text;
-        }
-        case 3: {
-            static const char* const texts[] = {"",
-                                                "0",
-                                                "999999",
-                                                "-3",
-                                                "7.9",
-                                                "1e308",
-                                                "1e-320",
-                                                "nan",
-                                                "inf",
-                                                "0x1p3",
-                                                " 12 ",
-                                                "12\n34",
-                                                "\t5",
-                                                "1\r\n",
-                                                "1 000",
-                                                "00000007",
-                                                "\xef\xbc\x91\xef\xbc\x92",
-                                                "\xd9\xa3",
-                                                "9223372036854775808"};
-            return QString::fromUtf8(dice.Pick(texts));
-        }
-        default: {
-            QString text;
-            for (std::uint32_t n = dice.Below(10); n > 0; --n) {
-                text += RandomCharacter(dice);
-            }
-            return text;
-        }
-    }
-}
-
 }  // namespace
 
 class RandomEventsTest : public QObject {
@@ -355,6 +132,8 @@ class RandomEventsTest : public QObject {
     int popups_ = 0;
     int calculations_ = 0;
     int cellChanges_ = 0;
+    int intervalsOpened_ = 0;
+    int intervalsCopies_ = 0;
 
     // What the window showed when Calculate or Print was pressed.
     qsizetype messagesAtPress_ = 0;
@@ -469,10 +248,20 @@ class RandomEventsTest : public QObject {
         const std::int64_t sums[] = {table.Row1Sum, table.Row2Sum, table.Col1Sum, table.Col2Sum,
                                      table.GrandSum};
         for (int i = 0; i < 5; ++i) {
+            // The whole total, or its leading digits and an ellipsis, inside
+            // the label; the whole total in the tooltip and the description.
             const QString want = QString::fromStdString(kelvara::FormatInteger(sums[i]));
-            if (Totals()[i]->text() != want) {
-                Fault(Totals()[i]->objectName() + QStringLiteral(" shows \"") +
-                      Totals()[i]->text() + QStringLiteral("\", not ") + want);
+            QLabel* label = Totals()[i];
+            const QString shown = label->text();
+            const bool startOfTotal = shown.size() >= 2 && shown.endsWith(QChar(0x2026)) &&
+                                      want.startsWith(shown.chopped(1));
+            const bool inside = QFontMetricsF(label->font()).horizontalAdvance(shown) <=
+                                label->contentsRect().width();
+            if ((shown != want && !startOfTotal) || !inside || label->toolTip() != want ||
+                label->accessibleDescription() != want) {
+                Fault(label->objectName() + QStringLiteral(" shows \"") + shown +
+                      QStringLiteral("\" (tooltip \"") + label->toolTip() +
+                      QStringLiteral("\"), not ") + want);
             }
         }
         if (!Results().endsWith(FromStd(kelvara::kNoticeLine))) {
@@ -558,10 +347,12 @@ class RandomEventsTest : public QObject {
         QWidget* target = KeyTarget(dice);
         step_ = Describe(press) + QStringLiteral(" to ") + target->objectName();
 
-        // A key the filter refuses leaves the cell as it was, with one beep.
+        // A key the filter refuses leaves the cell as it was, with one beep;
+        // a menu's Alt key opens that menu and never reaches the cell.
         auto* cell = qobject_cast<CellField*>(target);
         const QKeyEvent asSeen(QEvent::KeyPress, press.key, press.modifiers, press.text);
-        const bool refused = cell && CellField::RefusesKey(CellField::KeyText(asSeen));
+        const bool refused =
+            cell && !IsMenuKey(press) && CellField::RefusesKey(CellField::KeyText(asSeen));
         const QString before = cell ? cell->text() : QString();
         const int beeps = log_->beeps;
 
@@ -721,7 +512,171 @@ class RandomEventsTest : public QObject {
         }
     }
 
+    // --- The intervals window ------------------------------------------------
+
+    // Alt with the letter of a menu's mnemonic (Alt+F, Alt+E, Alt+W), with or
+    // without Shift: the bar's shortcut, which opens the menu.
+    static bool IsMenuKey(const KeyPress& press) {
+        if (!(press.modifiers & Qt::AltModifier) || (press.modifiers & Qt::ControlModifier)) {
+            return false;
+        }
+        for (const kelvara::MenuItem* menu : kelvara::Menu::Shared().Menus()) {
+            const QKeySequence mnemonic = menu->Mnemonic();
+            if (menu->IsShown() && !mnemonic.isEmpty() && mnemonic[0].key() == press.key) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A key goes to the window in front: the intervals window comes there
+    // first. False when it did not become the active window.
+    static bool InFront(QWidget* window) {
+        kelvara::ShowInFront(window);
+        return QTest::qWaitFor([window] { return window->isActiveWindow(); }, 1000);
+    }
+
+    IntervalsWnd* OpenIntervalsWindow() const {
+        const QList<QWidget*> open = WindowsNamed(IntervalsWnd::kWindowName);
+        return open.isEmpty() ? nullptr : qobject_cast<IntervalsWnd*>(open.first());
+    }
+
+    void OpenIntervals(Dice& dice) {
+        if (dice.Percent(50)) {
+            step_ = QStringLiteral("open the intervals window from the results area");
+            window_->ConfidenceIntervals_Action();
+        } else {
+            step_ = QStringLiteral("open the intervals window");
+            kelvara::ShowInFront(kelvara::IntervalsWnd(services_));
+        }
+        ++intervalsOpened_;
+        if (!OpenIntervalsWindow()) {
+            Fault(QStringLiteral("no intervals window"));
+        }
+    }
+
+    // A key in the intervals window, as the platform delivers it there.
+    void KeyInIntervals(Dice& dice) {
+        IntervalsWnd* intervals = OpenIntervalsWindow();
+        if (!intervals) {
+            OpenIntervals(dice);
+            return;
+        }
+        KeyPress press;
+        do {
+            press = RandomKeyPress(dice);
+        } while (IsQuitShortcut(press));
+        step_ = Describe(press) + QStringLiteral(" to the intervals window");
+        if (!InFront(intervals)) {
+            Fault(QStringLiteral("the intervals window did not come to the front"));
+            return;
+        }
+        const QPointer<IntervalsWnd> alive(intervals);
+        QTest::sendKeyEvent(QTest::Click, intervals->windowHandle(), press.key, press.text,
+                            press.modifiers);
+        if (press.key == Qt::Key_Escape && press.modifiers == Qt::NoModifier && alive &&
+            alive->isVisible()) {
+            Fault(QStringLiteral("Escape left the intervals window open"));
+        }
+    }
+
+    void EscapeInIntervals(Dice& dice) {
+        IntervalsWnd* intervals = OpenIntervalsWindow();
+        if (!intervals) {
+            OpenIntervals(dice);
+            return;
+        }
+        step_ = QStringLiteral("Escape in the intervals window");
+        if (!InFront(intervals)) {
+            Fault(QStringLiteral("the intervals window did not come to the front"));
+            return;
+        }
+        const QPointer<IntervalsWnd> alive(intervals);
+        QTest::sendKeyEvent(QTest::Click, intervals->windowHandle(), Qt::Key_Escape,
+                            QStringLiteral("\x1b"), Qt::NoModifier);
+        if (alive && alive->isVisible()) {
+            Fault(QStringLiteral("Escape left the intervals window open"));
+        }
+    }
+
+    // Copy, by the button or by Ctrl+C: the table, tab-separated, when there
+    // is a calculation; the clipboard untouched when there is none.
+    void CopyIntervals(Dice& dice) {
+        IntervalsWnd* intervals = OpenIntervalsWindow();
+        if (!intervals) {
+            OpenIntervals(dice);
+            return;
+        }
+        const bool byKey = dice.Percent(50);
+        step_ = QStringLiteral("Copy in the intervals window by ") +
+                (byKey ? QStringLiteral("Ctrl+C") : QStringLiteral("its button"));
+        const QString marker = QStringLiteral("kelvara random events");
+        QGuiApplication::clipboard()->setText(marker);
+        if (byKey) {
+            if (!InFront(intervals)) {
+                Fault(QStringLiteral("the intervals window did not come to the front"));
+                return;
+            }
+            QTest::sendKeyEvent(QTest::Click, intervals->windowHandle(), Qt::Key_C,
+                                QStringLiteral("\x03"), Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(intervals->CopyBtn(), Qt::LeftButton);
+        }
+        ++intervalsCopies_;
+        const bool calculated = services_.store.ReportedTable().has_value();
+        const QString want = calculated ? intervals->Model()->TabSeparated() : marker;
+        if (QGuiApplication::clipboard()->text() != want) {
+            Fault(QStringLiteral("Copy left \"") + Describe(QGuiApplication::clipboard()->text()) +
+                  QStringLiteral("\", not \"") + Describe(want) + QLatin1Char('"'));
+        }
+    }
+
+    void CloseIntervals() {
+        step_ = QStringLiteral("close the intervals window");
+        for (QWidget* intervals : WindowsNamed(IntervalsWnd::kWindowName)) {
+            intervals->close();
+        }
+    }
+
+    void IntervalsStep(Dice& dice) {
+        const std::uint32_t kind = dice.Below(10);
+        if (kind < 2) {
+            OpenIntervals(dice);
+        } else if (kind < 6) {
+            KeyInIntervals(dice);
+        } else if (kind < 7) {
+            EscapeInIntervals(dice);
+        } else if (kind < 9) {
+            CopyIntervals(dice);
+        } else {
+            CloseIntervals();
+        }
+    }
+
+    // An open intervals window shows the store's calculation, or none.
+    void CheckIntervals() {
+        const QList<QWidget*> open = WindowsNamed(IntervalsWnd::kWindowName);
+        if (open.size() > 1) {
+            Fault(QStringLiteral("%1 intervals windows").arg(open.size()));
+        }
+        IntervalsWnd* intervals = OpenIntervalsWindow();
+        if (!intervals) {
+            return;
+        }
+        const bool calculated = services_.store.ReportedTable().has_value();
+        if ((intervals->Model()->rowCount() > 0) != calculated ||
+            intervals->CopyBtn()->isEnabled() != calculated) {
+            Fault(QStringLiteral("the intervals window shows %1 rows with%2 a calculation")
+                      .arg(intervals->Model()->rowCount())
+                      .arg(calculated ? QString() : QStringLiteral("out")));
+        }
+    }
+
     void RandomStep(Dice& dice) {
+        if (dice.Percent(8)) {
+            IntervalsStep(dice);
+            return;
+        }
         const std::uint32_t kind = dice.Below(100);
         if (kind < 36) {
             PressKey(dice);
@@ -771,6 +726,7 @@ class RandomEventsTest : public QObject {
         if (WindowsNamed(kelvara::ui::DescriptionWnd::kWindowName).size() > 1) {
             Fault(QStringLiteral("more than one description window"));
         }
+        CheckIntervals();
         bool cellsChanged = false;
         for (int i = 0; i < 4; ++i) {
             const QString text = Cells()[i]->text();
@@ -845,6 +801,8 @@ class RandomEventsTest : public QObject {
         faults_.clear();
         calculations_ = 0;
         cellChanges_ = 0;
+        intervalsOpened_ = 0;
+        intervalsCopies_ = 0;
         quitsChosen_ = 0;
         popups_ = 0;
         services_.store.State() = kelvara::CalculationState{};
@@ -892,12 +850,15 @@ class RandomEventsTest : public QObject {
         QVERIFY(cellChanges_ > count / 20);
         QVERIFY(log_->printDialogs > 0);
         QVERIFY(log_->messages.contains(QStringLiteral("Nothing to print.")));
+        QVERIFY(intervalsOpened_ > 0);
+        QVERIFY(intervalsCopies_ > 0);
         qInfo(
             "seed %llu: %d events in %lld ms; %d calculations, %d cell changes, %lld messages,"
-            " %d beeps, %d print dialogs, %d popups, %d quits chosen",
+            " %d beeps, %d print dialogs, %d popups, %d quits chosen, %d intervals windows"
+            " opened, %d copies",
             static_cast<unsigned long long>(seed), count, static_cast<long long>(clock.elapsed()),
             calculations_, cellChanges_, static_cast<long long>(log_->messages.size()), log_->beeps,
-            log_->printDialogs, popups_, quitsChosen_);
+            log_->printDialogs, popups_, quitsChosen_, intervalsOpened_, intervalsCopies_);
     }
 
     // The same seed gives the same events and the same outcome.

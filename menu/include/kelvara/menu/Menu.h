@@ -35,6 +35,7 @@ class QWidget;
 
 namespace kelvara {
 
+class ApplicationKeys;
 class MenuItem;
 enum class MenuItemKind;
 
@@ -85,6 +86,10 @@ class Menu : public QObject {
     // Gives the window a menu bar widget that shows the shared menus (those
     // with a caption) and returns it.
     QMenuBar* ShowIn(QMainWindow* window);
+    // True when the window shows the bar (ShowIn gave it one).
+    bool ShowsBarIn(const QWidget* window) const;
+    // The keys of every window, with or without the bar.
+    ApplicationKeys& Keys() const { return *keys_; }
     // True for the popup of one of the shared top-level menus. Such a popup
     // is a top-level widget of its own that lives as long as the bar: code
     // that closes all windows leaves it alone.
@@ -176,6 +181,7 @@ class Menu : public QObject {
     QPointer<QObject> application_;
     std::vector<std::unique_ptr<Owner>> owners_;
     UnknownNameHandler unknownName_;
+    ApplicationKeys* keys_ = nullptr;  // a child
 };
 
 }  // namespace kelvara

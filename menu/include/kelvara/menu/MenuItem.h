@@ -4,6 +4,7 @@
 // QAction (for a top-level menu, the action of its QMenu).
 #pragma once
 
+#include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -34,7 +35,13 @@ class MenuItem {
     // Automatic enabling: on only for FileQuit.
     bool AutoEnable() const { return autoEnable_; }
     // The caption; "-" for the separator, empty for the untitled entries.
+    // Without the mnemonic marker: "File" for the menu shown as "&File".
     const QString& Text() const { return text_; }
+    // The caption as the bar shows it, with its mnemonic marker ("&File").
+    const QString& ShownText() const { return shownText_; }
+    // The key of the mnemonic: Alt and the marked letter (Alt+F for "&File");
+    // empty when the caption marks none.
+    QKeySequence Mnemonic() const;
     bool Visible() const { return visible_; }
     // The shortcut in Qt's portable notation ("Ctrl+Q"); empty for none.
     const QString& CommandKey() const { return commandKey_; }
@@ -64,7 +71,8 @@ class MenuItem {
     friend class Menu;
     MenuItem(MenuItemKind kind, MenuItem* parent);
 
-    // The fields, set in this order while the bar is built.
+    // The fields, set in this order while the bar is built. `text` may mark
+    // the mnemonic's letter with "&" ("&&" stands for an ampersand).
     void SetName(const QString& name);
     void SetAutoEnable(bool on);
     void SetText(const QString& text);
@@ -77,6 +85,7 @@ class MenuItem {
     QString name_;
     bool autoEnable_ = false;
     QString text_;
+    QString shownText_;
     bool visible_ = true;
     QString commandKey_;
     QPointer<QMenu> menu_;       // top-level menus: owned, deleted with the item

@@ -31,6 +31,9 @@ class ControlWnd : public QMainWindow {
     static constexpr int kContentWidth = 500;
     static constexpr int kContentHeight = 640;
 
+    // The face of the five total labels, before a long total narrows it.
+    static QFont TotalFont();
+
     // Builds the window and shows it. Reach it through kelvara::ControlWnd().
     explicit ControlWnd(const WindowServices& services, QWidget* parent = nullptr);
     ~ControlWnd() override;

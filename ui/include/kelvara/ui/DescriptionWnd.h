@@ -42,6 +42,9 @@ class DescriptionWnd : public QMainWindow {
 
     // Runs once, after the controls exist: makes the title line bold.
     void Event_Open();
+    // The window became the active window: the keyboard goes to the help
+    // text people see, unless it is there already.
+    void Event_Activate();
 
     // The print command, Ctrl+P or "Print…" in the help text's context menu:
     // prints the help text on one page. Returns false in every case.
@@ -79,6 +82,7 @@ class DescriptionWnd : public QMainWindow {
     bool AboutMenuItem_Action();
 
   protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:

@@ -2,7 +2,9 @@
 // in a table, the table's cells above it and a Copy command that puts the
 // table on the clipboard as tab-separated text. It follows the calculation
 // store: a new Calculate refills it, an emptied results area leaves it
-// saying that there is no calculation. It has no menu bar and blocks nothing.
+// saying that there is no calculation. It has no menu bar and blocks nothing;
+// Escape closes it (the program's keys, Ctrl+Q, F1 and the menus' Alt keys,
+// come from ApplicationKeys).
 #pragma once
 
 #include <QWidget>

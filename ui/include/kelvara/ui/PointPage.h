@@ -16,7 +16,7 @@ class PointPage {
     static constexpr qreal kPointsPerInch = 72.0;
 
     // Starts the print job on `device`. The job is finished, and the page
-    // given to the printer, when the page is destroyed.
+    // given to the printer, by Finish or when the page is destroyed.
     explicit PointPage(QPagedPaintDevice& device);
     ~PointPage();
 
@@ -32,7 +32,13 @@ class PointPage {
     // The paper's size in points.
     QSizeF PaperSize() const { return paperSize_; }
 
+    // Finishes the job and gives the page to the printer. False when the job
+    // never started, the device refused to finish it, or a printer ended it
+    // in its error or aborted state: the page was not printed.
+    bool Finish();
+
   private:
+    QPagedPaintDevice& device_;
     QPainter painter_;
     QSizeF paperSize_;
 };
