@@ -56,14 +56,23 @@ std::string IntervalNote(const IntervalRow& row) {
     return std::string();
 }
 
-std::string IntervalsText(std::span<const IntervalRow> rows) {
+std::string IntervalsText(std::span<const IntervalRow> rows, const IntervalOptions& options) {
     std::string out;
     out.reserve(160 * (rows.size() + 6));
     out += kLineEnd;
     out += kLineEnd;
-    out += kIntervalsHeading;
+    out += IntervalsHeading(options.level);
     out += kLineEnd;
-    out += kIntervalsConditions;
+    out += "z = ";
+    std::array<char, 32> z;  // written by to_chars before it is read
+    out.append(z.data(),
+               std::to_chars(z.data(), z.data() + z.size(), ZForLevel(options.level)).ptr);
+    if (options.method == ProportionMethod::Wilson) {
+        out += ", no continuity correction";
+    } else {
+        out += ", proportions: ";
+        out += ProportionMethodInfo(options.method).text;
+    }
     out += kLineEnd;
     out += kLineEnd;
     PadRight(out, "Statistic", kLabelWidth);

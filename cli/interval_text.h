@@ -26,7 +26,9 @@ std::string IntervalNote(const IntervalRow& row);
 // line and one empty line; CR LF line ends like the report, the last line
 // closed as well. One line per statistic: label, estimate, lower, upper and
 // method, in fixed-width columns; an interval that is not defined shows "-"
-// for its limits and says why after the method.
-std::string IntervalsText(std::span<const IntervalRow> rows);
+// for its limits and says why after the method. The heading names the
+// options' level, the line below it z and, other than Wilson's, the
+// proportion method; `rows` must have been computed with the same options.
+std::string IntervalsText(std::span<const IntervalRow> rows, const IntervalOptions& options = {});
 
 }  // namespace kelvara::cli
