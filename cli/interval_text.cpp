@@ -63,16 +63,7 @@ std::string IntervalsText(std::span<const IntervalRow> rows, const IntervalOptio
     out += kLineEnd;
     out += IntervalsHeading(options.level);
     out += kLineEnd;
-    out += "z = ";
-    std::array<char, 32> z;  // written by to_chars before it is read
-    out.append(z.data(),
-               std::to_chars(z.data(), z.data() + z.size(), ZForLevel(options.level)).ptr);
-    if (options.method == ProportionMethod::Wilson) {
-        out += ", no continuity correction";
-    } else {
-        out += ", proportions: ";
-        out += ProportionMethodInfo(options.method).text;
-    }
+    out += IntervalsSettingsLine(options);
     out += kLineEnd;
     out += kLineEnd;
     PadRight(out, "Statistic", kLabelWidth);

@@ -377,6 +377,20 @@ std::string IntervalsHeading(double level) {
     return LevelPercentText(level) + std::string(rest);
 }
 
+std::string IntervalsSettingsLine(const IntervalOptions& options) {
+    std::string line = "z = ";
+    std::array<char, 32> z;  // written by to_chars before it is read
+    line.append(z.data(),
+                std::to_chars(z.data(), z.data() + z.size(), ZForLevel(options.level)).ptr);
+    if (options.method == ProportionMethod::Wilson) {
+        line += ", no continuity correction";
+    } else {
+        line += ", proportions: ";
+        line += ProportionMethodInfo(options.method).text;
+    }
+    return line;
+}
+
 Limits ProportionInterval(double x, double n, const IntervalOptions& options) {
     const double z = ZForLevel(options.level);
     const double tail = Tail(options.level);

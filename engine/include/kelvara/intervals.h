@@ -94,6 +94,10 @@ std::optional<double> ParseLevel(std::string_view text);
 std::string LevelPercentText(double level);
 // "95% Confidence Intervals" for the level.
 std::string IntervalsHeading(double level);
+// The line under the heading: z, and how the proportions are formed when not
+// by Wilson's interval: "z = 1.959963984540054, no continuity correction",
+// "z = 1.6448536269514731, proportions: Clopper-Pearson exact".
+std::string IntervalsSettingsLine(const IntervalOptions& options);
 
 // One statistic's interval.
 //
