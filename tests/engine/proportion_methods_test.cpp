@@ -218,7 +218,14 @@ void ExpectClose(double value, Real reference, const std::string& what) {
     EXPECT_NEAR(value, expected, 1e-10 * std::max(1e-3, std::fabs(expected))) << what;
 }
 
-const double kLevels[] = {0.5, 0.8, 0.9, 0.95, 0.99, 0.999};
+const double kLevels[] = {0.01, 0.2, 0.5, 0.8, 0.9, 0.95, 0.99, 0.999};
+
+// The Jeffreys interval is equal-tailed, not centred on the estimate: below a
+// level of about 15% it can miss it (for 1 out of n, the median of
+// beta(1.5, n - 0.5) lies above 1 / n).
+bool ContainsEstimate(ProportionMethod method, double level) {
+    return method != ProportionMethod::Jeffreys || level >= 0.15;
+}
 
 // ---------------------------------------------------------------------------
 // The level.
@@ -379,20 +386,24 @@ TEST(ProportionMethods, LimitsAreOrderedAndGrowWithTheLevel) {
     for (const ProportionMethodSpec& spec : kProportionMethods) {
         for (const auto& [x, n] : cases) {
             const double estimate = x / n;
-            Limits narrower{estimate, estimate};
+            Limits narrower{1, 0};  // empty: any interval is wider
             for (const double level : kLevels) {
                 const Limits limits = ProportionInterval(x, n, {level, spec.method});
                 const std::string what = std::string(spec.name) + " " + std::to_string(level) +
                                          " " + std::to_string(x) + "/" + std::to_string(n);
                 EXPECT_LE(0.0, limits.lower) << what;
-                EXPECT_LE(limits.lower, estimate) << what;
-                EXPECT_LE(estimate, limits.upper) << what;
                 EXPECT_LE(limits.upper, 1.0) << what;
+                if (ContainsEstimate(spec.method, level)) {
+                    EXPECT_LE(limits.lower, estimate) << what;
+                    EXPECT_LE(estimate, limits.upper) << what;
+                }
                 // A limit near 0 taken as 1 minus one near 1 is exact to a
                 // unit in the last place of 1, which shows at n = 10^12.
                 const double slack = n < 1e6 ? 0 : 1e-15;
-                EXPECT_LE(limits.lower, narrower.lower + slack) << what;
-                EXPECT_GE(limits.upper, narrower.upper - slack) << what;
+                if (narrower.lower <= narrower.upper) {
+                    EXPECT_LE(limits.lower, narrower.lower + slack) << what;
+                    EXPECT_GE(limits.upper, narrower.upper - slack) << what;
+                }
                 // Wider, unless already the whole of [0, 1].
                 if (!(limits.lower == 0 && limits.upper == 1) && n < 1e6) {
                     EXPECT_GT(limits.upper - limits.lower, narrower.upper - narrower.lower) << what;
@@ -404,18 +415,21 @@ TEST(ProportionMethods, LimitsAreOrderedAndGrowWithTheLevel) {
 }
 
 // Near N = 2^53, the largest table taken, Boost's incomplete beta keeps the
-// exact and Jeffreys limits to about 1e-9 only, but they stay in order.
+// exact and Jeffreys limits to about 1e-9 only, and an upper limit near 0,
+// taken as 1 minus a lower limit near 1, is exact to a unit in the last place
+// of 1 only. Within these the limits stay in order at the usual levels.
 TEST(ProportionMethods, LimitsStayOrderedAtTheLargestCounts) {
     const double n = 9e15;
+    const double slack = std::numeric_limits<double>::epsilon();
     for (const ProportionMethodSpec& spec : kProportionMethods) {
-        for (const double level : kLevels) {
+        for (const double level : {0.5, 0.9, 0.95, 0.99, 0.999}) {
             for (const double x : {0.0, 1.0, 3e15, n - 1, n}) {
                 const Limits limits = ProportionInterval(x, n, {level, spec.method});
                 const std::string what =
                     std::string(spec.name) + " " + std::to_string(level) + " " + std::to_string(x);
                 EXPECT_LE(0.0, limits.lower) << what;
-                EXPECT_LE(limits.lower, x / n) << what;
-                EXPECT_LE(x / n, limits.upper) << what;
+                EXPECT_LE(limits.lower, x / n + slack) << what;
+                EXPECT_LE(x / n, limits.upper + slack) << what;
                 EXPECT_LE(limits.upper, 1.0) << what;
                 EXPECT_LT(limits.upper - limits.lower, 1e-7) << what;
             }
