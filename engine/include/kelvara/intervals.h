@@ -96,7 +96,7 @@ std::string LevelPercentText(double level);
 std::string IntervalsHeading(double level);
 // The line under the heading: z, and how the proportions are formed when not
 // by Wilson's interval: "z = 1.959963984540054, no continuity correction",
-// "z = 1.6448536269514731, proportions: Clopper-Pearson exact".
+// "z = 1.644853626951473, proportions: Clopper-Pearson exact".
 std::string IntervalsSettingsLine(const IntervalOptions& options);
 
 // One statistic's interval.
