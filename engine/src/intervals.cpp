@@ -1,5 +1,6 @@
 #include "kelvara/intervals.h"
 
+#include <fast_float/fast_float.h>
 #include <algorithm>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/special_functions/beta.hpp>
@@ -341,8 +342,10 @@ std::optional<double> ParseLevel(std::string_view text) {
     if (percent) {
         number += "e-2";
     }
+    // fast_float, as for the cells: the same correctly rounded value on every
+    // platform.
     double level = 0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), level);
+    const auto result = fast_float::from_chars(number.data(), number.data() + number.size(), level);
     if (result.ec != std::errc() || result.ptr != number.data() + number.size() ||
         !IsValidLevel(level)) {
         return std::nullopt;
