@@ -9,10 +9,6 @@
 
 namespace kelvara::cli {
 
-// The line under the section's heading: how the intervals were made.
-inline constexpr std::string_view kIntervalsConditions =
-    "z = 1.959963984540054, no continuity correction";
-
 // A limit or estimate as the section shows it: four decimals, or four in
 // scientific notation from ten million on.
 std::string FormatLimit(double v);
