@@ -227,7 +227,7 @@ class RowFormatter {
                 }
             }
             if (settings_.ci) {
-                for (const IntervalRow& row : ComputeIntervals(table, s)) {
+                for (const IntervalRow& row : ComputeIntervals(table, s, settings_.intervals)) {
                     buffer_ += ',';
                     texts_.Append(buffer_, row.lower);
                     buffer_ += ',';

@@ -9,6 +9,8 @@
 
 #include "byte_source.h"
 
+#include "kelvara/intervals.h"
+
 namespace kelvara::cli {
 
 struct BatchSettings {
@@ -16,6 +18,8 @@ struct BatchSettings {
     bool progress = false;          // keep a progress line on `err` (for a terminal)
     unsigned jobs = 1;              // threads that format rows; 1: all in the calling thread
     std::size_t chunkLines = 1024;  // lines handed to a thread at a time (jobs > 1)
+    // How the limits of `ci` are formed.
+    IntervalOptions intervals = {};
 };
 
 // The longest input line taken; a longer one is a bad row.

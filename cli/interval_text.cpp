@@ -56,14 +56,14 @@ std::string IntervalNote(const IntervalRow& row) {
     return std::string();
 }
 
-std::string IntervalsText(std::span<const IntervalRow> rows) {
+std::string IntervalsText(std::span<const IntervalRow> rows, const IntervalOptions& options) {
     std::string out;
     out.reserve(160 * (rows.size() + 6));
     out += kLineEnd;
     out += kLineEnd;
-    out += kIntervalsHeading;
+    out += IntervalsHeading(options.level);
     out += kLineEnd;
-    out += kIntervalsConditions;
+    out += IntervalsSettingsLine(options);
     out += kLineEnd;
     out += kLineEnd;
     PadRight(out, "Statistic", kLabelWidth);

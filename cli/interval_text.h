@@ -9,10 +9,6 @@
 
 namespace kelvara::cli {
 
-// The line under the section's heading: how the intervals were made.
-inline constexpr std::string_view kIntervalsConditions =
-    "z = 1.959963984540054, no continuity correction";
-
 // A limit or estimate as the section shows it: four decimals, or four in
 // scientific notation from ten million on.
 std::string FormatLimit(double v);
@@ -26,7 +22,9 @@ std::string IntervalNote(const IntervalRow& row);
 // line and one empty line; CR LF line ends like the report, the last line
 // closed as well. One line per statistic: label, estimate, lower, upper and
 // method, in fixed-width columns; an interval that is not defined shows "-"
-// for its limits and says why after the method.
-std::string IntervalsText(std::span<const IntervalRow> rows);
+// for its limits and says why after the method. The heading names the
+// options' level, the line below it z and, other than Wilson's, the
+// proportion method; `rows` must have been computed with the same options.
+std::string IntervalsText(std::span<const IntervalRow> rows, const IntervalOptions& options = {});
 
 }  // namespace kelvara::cli

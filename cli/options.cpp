@@ -68,6 +68,18 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
             options.json = true;
         } else if (arg == "--ci") {
             options.ci = true;
+        } else if (const ValueOption level = TakeValue("--level", args, i, value);
+                   level != ValueOption::Other) {
+            if (level == ValueOption::Missing || options.level) {
+                return std::nullopt;
+            }
+            options.level = value;
+        } else if (const ValueOption method = TakeValue("--method", args, i, value);
+                   method != ValueOption::Other) {
+            if (method == ValueOption::Missing || options.method) {
+                return std::nullopt;
+            }
+            options.method = value;
         } else if (const ValueOption batch = TakeValue("--batch", args, i, value);
                    batch != ValueOption::Other) {
             if (batch == ValueOption::Missing || options.batch) {
@@ -101,6 +113,34 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
         return std::nullopt;
     }
     return options;
+}
+
+std::optional<IntervalOptions> ReadIntervalOptions(const Options& options, std::string& error) {
+    IntervalOptions chosen;
+    if ((options.level || options.method) && !options.ci) {
+        error = "--level and --method choose how --ci forms the intervals; add --ci";
+        return std::nullopt;
+    }
+    if (options.level) {
+        const std::optional<double> level = ParseLevel(*options.level);
+        if (!level) {
+            error = "bad level \"" + std::string(*options.level) +
+                    "\"; valid levels: a fraction between 0 and 1 (0.9) or a percentage "
+                    "between 0% and 100% (90%)";
+            return std::nullopt;
+        }
+        chosen.level = *level;
+    }
+    if (options.method) {
+        const std::optional<ProportionMethod> method = ParseProportionMethod(*options.method);
+        if (!method) {
+            error = "unknown method \"" + std::string(*options.method) +
+                    "\"; valid methods: " + ProportionMethodList();
+            return std::nullopt;
+        }
+        chosen.method = *method;
+    }
+    return chosen;
 }
 
 }  // namespace kelvara::cli

@@ -3,8 +3,11 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "kelvara/intervals.h"
 
 namespace kelvara::cli {
 
@@ -15,14 +18,24 @@ struct Options {
     bool version = false;
     std::optional<std::string_view> batch;  // FILE, or "-" for standard input
     std::optional<unsigned> jobs;           // --jobs N, 1 to kMaxBatchJobs
+    // The texts of --level and --method, read by ReadIntervalOptions.
+    std::optional<std::string_view> level;
+    std::optional<std::string_view> method;
     std::vector<std::string_view> cells;
 };
 
 // Reads the arguments (without the program name). Nothing when they are wrong:
-// an unknown option, --batch without its FILE or given twice, --jobs without
-// a number from 1 to kMaxBatchJobs, given twice or without --batch, --batch with
-// cells or with --json, or other than four cells without --batch. --help and
-// --version win over everything that follows them.
+// an unknown option, --batch, --level or --method without its value or given
+// twice, --jobs without a number from 1 to kMaxBatchJobs, given twice or
+// without --batch, --batch with cells or with --json, or other than four
+// cells without --batch. --help and --version win over everything that
+// follows them.
 std::optional<Options> ParseOptions(std::span<const std::string_view> args);
+
+// The interval options that --level and --method choose (the defaults for
+// those not given). Nothing, with the one-line reason in `error`, for a level
+// ParseLevel does not take, a method name ParseProportionMethod does not
+// know, or either option without --ci.
+std::optional<IntervalOptions> ReadIntervalOptions(const Options& options, std::string& error);
 
 }  // namespace kelvara::cli

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -24,41 +26,65 @@ namespace {
 
 constexpr std::string_view kUsage =
     "usage: kelvara-report [--json] [--ci] [--] A B C D | --batch FILE [--ci]\n";
-// The help, in two parts around the most jobs --jobs takes.
-constexpr std::string_view kHelpBeforeMaxJobs =
-    "usage: kelvara-report [--json] [--ci] [--] A B C D | --batch FILE [--ci]\n"
-    "\n"
-    "Prints the efficiency report of a diagnostic test for the 2 x 2 table\n"
-    "  A = test positive, disorder present   B = test positive, disorder absent\n"
-    "  C = test negative, disorder present   D = test negative, disorder absent\n"
-    "Each count is read as the Calculate command reads a cell: an empty text (\"\")\n"
-    "or one that does not begin with a number counts as 0.\n"
-    "\n"
-    "  --json        write one JSON object instead of the report text\n"
-    "  --ci          add the 95% confidence intervals: a section after the report,\n"
-    "                or \"ci\" in each JSON entry that has one\n"
-    "  --batch FILE  read CSV rows a,b,c,d or id,a,b,c,d (optional header line)\n"
-    "                from FILE, or from standard input for -, and write one CSV\n"
-    "                row of results per input row\n"
-    "  --jobs N      format --batch rows on N threads (1 to ";
-constexpr std::string_view kHelpAfterMaxJobs =
-    "; default: one\n"
-    "                per processor core); the output is the same for any N\n"
-    "  --            end of options (for a count such as -5)\n"
-    "  -h, --help    show this help\n"
-    "  --version     show the version\n"
-    "\n"
-    "Check messages and bad batch rows go to standard error. Exit status:\n"
-    "0 done, 1 no data to calculate, 2 wrong usage, 3 a batch row was bad,\n"
-    "4 the batch input cannot be read.\n";
+
+// The help text; the method names come from the engine's list.
+std::string HelpText() {
+    std::string help(kUsage);
+    help +=
+        "\n"
+        "Prints the efficiency report of a diagnostic test for the 2 x 2 table\n"
+        "  A = test positive, disorder present   B = test positive, disorder absent\n"
+        "  C = test negative, disorder present   D = test negative, disorder absent\n"
+        "Each count is read as the Calculate command reads a cell: an empty text (\"\")\n"
+        "or one that does not begin with a number counts as 0.\n"
+        "\n"
+        "  --json        write one JSON object instead of the report text\n"
+        "  --ci          add the confidence intervals: a section after the report,\n"
+        "                or \"ci\" in each JSON entry that has one\n"
+        "  --level L     with --ci: the level, a fraction (0.9) or a percentage (90%)\n"
+        "                strictly between 0 and 1; default ";
+    const IntervalOptions defaults;
+    std::array<char, 32> level;  // written by to_chars before it is read
+    help.append(level.data(),
+                std::to_chars(level.data(), level.data() + level.size(), defaults.level).ptr);
+    help +=
+        "\n"
+        "  --method M    with --ci: the interval of each proportion, one of\n"
+        "                ";
+    help += ProportionMethodList();
+    help +=
+        "\n"
+        "                (default ";
+    help += ProportionMethodName(defaults.method);
+    help +=
+        "); wilson-cc and agresti-coull are clipped\n"
+        "                to [0, 1]; G, J, ARR, NNT and AUC combine its limits\n"
+        "  --batch FILE  read CSV rows a,b,c,d or id,a,b,c,d (optional header line)\n"
+        "                from FILE, or from standard input for -, and write one CSV\n"
+        "                row of results per input row\n"
+        "  --jobs N      format --batch rows on N threads (1 to ";
+    help += std::to_string(kMaxBatchJobs);
+    help +=
+        "; default: one\n"
+        "                per processor core); the output is the same for any N\n"
+        "  --            end of options (for a count such as -5)\n"
+        "  -h, --help    show this help\n"
+        "  --version     show the version\n"
+        "\n"
+        "Check messages and bad batch rows go to standard error. Exit status:\n"
+        "0 done, 1 no data to calculate, 2 wrong usage (a bad level or method\n"
+        "among it), 3 a batch row was bad, 4 the batch input cannot be read.\n";
+    return help;
+}
 constexpr std::string_view kVersionLine = "kelvara-report " KELVARA_VERSION "\n";
 
-int RunBatchCommand(const Options& options, std::ostream& out, std::ostream& err,
-                    const CommandStreams& streams) {
+int RunBatchCommand(const Options& options, const IntervalOptions& intervals, std::ostream& out,
+                    std::ostream& err, const CommandStreams& streams) {
     BatchSettings settings;
     settings.ci = options.ci;
     settings.progress = streams.errIsTerminal;
     settings.jobs = options.jobs.value_or(DefaultBatchJobs());
+    settings.intervals = intervals;
     if (*options.batch == "-") {
         std::istringstream none;
         return RunBatch(streams.in != nullptr ? *streams.in : none, out, err, settings);
@@ -85,15 +111,21 @@ int RunReportCommand(std::span<const std::string_view> args, std::ostream& out, 
         return 2;
     }
     if (options->help) {
-        out << kHelpBeforeMaxJobs << kMaxBatchJobs << kHelpAfterMaxJobs;
+        out << HelpText();
         return 0;
     }
     if (options->version) {
         out << kVersionLine;
         return 0;
     }
+    std::string error;
+    const std::optional<IntervalOptions> intervalOptions = ReadIntervalOptions(*options, error);
+    if (!intervalOptions) {
+        err << "kelvara-report: " << error << '\n';
+        return 2;
+    }
     if (options->batch) {
-        return RunBatchCommand(*options, out, err, streams);
+        return RunBatchCommand(*options, *intervalOptions, out, err, streams);
     }
 
     const std::vector<std::string_view>& cells = options->cells;
@@ -104,14 +136,18 @@ int RunReportCommand(std::span<const std::string_view> args, std::ostream& out, 
     }
     std::vector<IntervalRow> intervals;
     if (options->ci && calculation.report) {
-        intervals = ConfidenceIntervals(calculation.table);
+        intervals = ConfidenceIntervals(calculation.table, *intervalOptions);
     }
     if (options->json) {
-        out << CalculationJson(calculation, intervals);
+        // The options are stated when chosen, so that the JSON of plain --ci
+        // stays as it has always been.
+        const bool chosen = options->level || options->method;
+        out << (chosen ? CalculationJson(calculation, intervals, *intervalOptions)
+                       : CalculationJson(calculation, intervals));
     } else if (calculation.report) {
         out << calculation.report->Text();
         if (options->ci) {
-            out << IntervalsText(intervals);
+            out << IntervalsText(intervals, *intervalOptions);
         }
     }
     out.flush();

@@ -40,7 +40,7 @@ std::string PageJson(std::string_view a, std::string_view b, std::string_view c,
     out += ",\"intervals\":{";
     AppendField(out, "heading", kelvara::kIntervalsHeading);
     out += ',';
-    AppendField(out, "conditions", kelvara::cli::kIntervalsConditions);
+    AppendField(out, "conditions", kelvara::IntervalsSettingsLine({}));
     out += ",\"rows\":[";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const kelvara::IntervalRow& row = rows[i];

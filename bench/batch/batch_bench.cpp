@@ -59,6 +59,7 @@ void BM_Batch(benchmark::State& state) {
     kelvara::cli::BatchSettings settings;
     settings.ci = ci;
     settings.jobs = static_cast<unsigned>(state.range(2));
+    settings.intervals.method = static_cast<kelvara::ProportionMethod>(state.range(3));
     const std::string path = GeneratedFile(rows);
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY);
@@ -79,16 +80,22 @@ void BM_Batch(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = PeakRssMiB();
 }
 
+constexpr long kWilson = static_cast<long>(kelvara::ProportionMethod::Wilson);
+constexpr long kExact = static_cast<long>(kelvara::ProportionMethod::Exact);
+
 // Without and with the intervals, on one thread and on one per core (as the
 // command runs when no --jobs is given); a tenth of the rows first, so that
-// the peak memory of the larger runs can be compared with it.
+// the peak memory of the larger runs can be compared with it. The intervals
+// with Wilson's proportion intervals and with the exact (Clopper-Pearson)
+// ones, the costliest method.
 void BatchArguments(benchmark::internal::Benchmark* benchmark) {
     const long all = kelvara::cli::DefaultBatchJobs();
-    benchmark->ArgNames({"rows", "ci", "jobs"});
+    benchmark->ArgNames({"rows", "ci", "jobs", "method"});
     for (const long jobs : {1L, all}) {
-        benchmark->Args({100000, 0, jobs});
-        benchmark->Args({1000000, 0, jobs});
-        benchmark->Args({1000000, 1, jobs});
+        benchmark->Args({100000, 0, jobs, kWilson});
+        benchmark->Args({1000000, 0, jobs, kWilson});
+        benchmark->Args({1000000, 1, jobs, kWilson});
+        benchmark->Args({1000000, 1, jobs, kExact});
     }
 }
 

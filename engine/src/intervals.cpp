@@ -1,6 +1,10 @@
 #include "kelvara/intervals.h"
 
+#include <fast_float/fast_float.h>
 #include <algorithm>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/special_functions/beta.hpp>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -26,6 +30,20 @@ constexpr std::string_view kReasonCol2 = "column 2 total (b + d) is 0";
 constexpr std::string_view kReasonTotal = "N is 0";
 constexpr std::string_view kReasonLogit = "the logit method needs all four cells above 0";
 constexpr std::string_view kReasonChance = "chance agreement is 1";
+constexpr std::string_view kReasonLevel = "the confidence level is not between 0 and 1";
+constexpr std::string_view kReasonMethod = "the proportion method is not known";
+constexpr std::string_view kReasonLimits = "the limits could not be computed";
+
+// Boost.Math's evaluation: in double precision throughout (promoting to long
+// double costs five times as much for the beta quantiles, and double already
+// gives them to about 13 significant digits), with errors returned as
+// not-a-number instead of thrown.
+using BoostPolicy = boost::math::policies::policy<
+    boost::math::policies::promote_double<false>,
+    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>>;
 
 // Above 2^53 a double no longer holds every whole number, so totals and
 // counts would be rounded.
@@ -97,10 +115,36 @@ std::string_view LogRatioReason(int entry) {
     return reasons[static_cast<std::size_t>(entry)];
 }
 
-std::string_view MethodText(IntervalKind kind) {
+// The method texts of every kind for every proportion method, made once. The
+// intervals built on proportion limits name the limits they combine; at
+// Wilson's, Newcombe's and Altman's texts stay as they were published.
+struct MethodTexts {
+    std::string proportion, g, newcombe, nnt, auc;
+};
+
+const MethodTexts& TextsFor(ProportionMethod method) {
+    static const auto texts = [] {
+        std::array<MethodTexts, std::size(kProportionMethods)> all{};
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const ProportionMethodSpec& spec = kProportionMethods[i];
+            const std::string limits(spec.limits);
+            const std::string named =
+                spec.method == ProportionMethod::Wilson ? "" : ", " + limits + " limits";
+            all[i] = {std::string(spec.text), "2 x " + limits + " limits of Po - 1",
+                      std::string(kMethodNewcombe) + named, std::string(kMethodNnt) + named,
+                      "MOVER, " + limits + " limits of Sens and Spec"};
+        }
+        return all;
+    }();
+    const auto index = static_cast<std::size_t>(&ProportionMethodInfo(method) - kProportionMethods);
+    return texts[index];
+}
+
+std::string_view MethodText(IntervalKind kind, ProportionMethod method) {
+    const MethodTexts& texts = TextsFor(method);
     switch (kind) {
         case IntervalKind::Proportion:
-            return kMethodWilson;
+            return texts.proportion;
         case IntervalKind::LogRatio:
             return kMethodLog;
         case IntervalKind::OddsRatio:
@@ -108,13 +152,13 @@ std::string_view MethodText(IntervalKind kind) {
         case IntervalKind::Kappa:
             return kMethodKappa;
         case IntervalKind::GIndex:
-            return kMethodG;
+            return texts.g;
         case IntervalKind::RowDifference:
-            return kMethodNewcombe;
+            return texts.newcombe;
         case IntervalKind::NumberNeededToTreat:
-            return kMethodNnt;
+            return texts.nnt;
         case IntervalKind::AreaUnderCurve:
-            return kMethodAuc;
+            return texts.auc;
         case IntervalKind::None:
             break;
     }
@@ -165,9 +209,197 @@ double WilsonLower(double x, double n, double z) {
 // libraries (the desktop's and the WebAssembly build's), and with it the
 // unrounded limits the JSON and the batch write. The arguments here are
 // differences of proportions, far from overflow.
-double Hypot(double x, double y) { return std::sqrt(x * x + y * y); }
+double Hypot(double x, double y) {
+    return std::sqrt(x * x + y * y);
+}
+
+// The lower limit of x out of n (0 <= x <= n, n > 0) by `method`, with z the
+// normal point of the level and `tail` = (1 - level) / 2. Every method here
+// gives the interval of n - x as the mirror image of that of x, so the upper
+// limit of x is 1 - LowerLimit(n - x): the one function serves both, and a
+// proportion and its complement share their two computations. An upper limit
+// so near 0 that 1 minus it rounds (x = 0 out of 10^15, say) is exact to
+// about 1e-16, not to its own last digit.
+double LowerLimit(ProportionMethod method, double x, double n, double z, double tail) {
+    if (x == 0) {
+        return 0;  // every method's lower limit at x = 0 (Agresti-Coull's after clipping)
+    }
+    switch (method) {
+        case ProportionMethod::Wilson:
+            return WilsonLower(x, n, z);
+        case ProportionMethod::WilsonCC: {
+            // Newcombe (1998), method 4: (2np + z^2 - 1 - z sqrt(z^2 - 2 - 1/n
+            // + 4p(n(1 - p) + 1))) / (2(n + z^2)), with np = x. The root's
+            // argument is at least z^2 + 2 - 1/n for 1 <= x <= n.
+            const double z2 = z * z;
+            const double root = std::sqrt(z2 - 2 - 1 / n + 4 * x * (n - x + 1) / n);
+            const double lower = (2 * x + z2 - 1 - z * root) / (2 * (n + z2));
+            return std::clamp(lower, 0.0, 1.0);
+        }
+        case ProportionMethod::Exact:
+            // The p at which P(X >= x) = tail: the tail quantile of beta(x, n - x + 1).
+            return boost::math::ibeta_inv(x, n - x + 1, tail, BoostPolicy());
+        case ProportionMethod::Jeffreys:
+            return boost::math::ibeta_inv(x + 0.5, n - x + 0.5, tail, BoostPolicy());
+        case ProportionMethod::AgrestiCoull: {
+            const double z2 = z * z;
+            const double total = n + z2;
+            const double centre = (x + z2 / 2) / total;
+            return std::clamp(centre - z * std::sqrt(centre * (1 - centre) / total), 0.0, 1.0);
+        }
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The probability outside the interval on each side, (1 - level) / 2: exact
+// for every level from 0.5 up, where 1 - level is exact (Sterbenz) and
+// halving is too.
+double Tail(double level) {
+    return (1 - level) / 2;
+}
 
 }  // namespace
+
+const ProportionMethodSpec& ProportionMethodInfo(ProportionMethod method) {
+    for (const ProportionMethodSpec& spec : kProportionMethods) {
+        if (spec.method == method) {
+            return spec;
+        }
+    }
+    return kProportionMethods[0];
+}
+
+std::string_view ProportionMethodName(ProportionMethod method) {
+    return ProportionMethodInfo(method).name;
+}
+
+std::optional<ProportionMethod> ParseProportionMethod(std::string_view name) {
+    for (const ProportionMethodSpec& spec : kProportionMethods) {
+        if (spec.name == name) {
+            return spec.method;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string ProportionMethodList() {
+    std::string list;
+    for (const ProportionMethodSpec& spec : kProportionMethods) {
+        list += list.empty() ? "" : ", ";
+        list += spec.name;
+    }
+    return list;
+}
+
+bool IsValidLevel(double level) {
+    return level > 0 && level < 1;
+}
+
+double NormalPointForLevel(double level) {
+    if (!IsValidLevel(level)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    // The upper (1 - level) / 2 point, which is the (1 + level) / 2 quantile:
+    // its argument is exact, where 1 + level would be rounded. Evaluated in
+    // long double, Boost's default; in double it would miss kZ95 by a bit.
+    const boost::math::normal_distribution<double> normal;
+    return boost::math::quantile(boost::math::complement(normal, Tail(level)));
+}
+
+double ZForLevel(double level) {
+    // At the default level Boost's quantile is kZ95 to the last bit (0 ulp
+    // apart; the tests check it), so the constant stands in for it and spares
+    // each table of a batch the quantile's cost.
+    if (level == IntervalOptions{}.level) {
+        return kZ95;
+    }
+    return NormalPointForLevel(level);
+}
+
+std::optional<double> ParseLevel(std::string_view text) {
+    const bool percent = text.ends_with('%');
+    if (percent) {
+        text.remove_suffix(1);
+    }
+    // Digits with at most one decimal point, and at least one digit.
+    bool point = false;
+    bool digit = false;
+    for (const char ch : text) {
+        if (ch == '.' && !point) {
+            point = true;
+        } else if (ch >= '0' && ch <= '9') {
+            digit = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digit) {
+        return std::nullopt;
+    }
+    // A percentage is read as its digits times 10^-2, rounded once, so that
+    // "95%" gives the double of "0.95".
+    std::string number(text);
+    if (percent) {
+        number += "e-2";
+    }
+    // fast_float, as for the cells: the same correctly rounded value on every
+    // platform.
+    double level = 0;
+    const auto result = fast_float::from_chars(number.data(), number.data() + number.size(), level);
+    if (result.ec != std::errc() || result.ptr != number.data() + number.size() ||
+        !IsValidLevel(level)) {
+        return std::nullopt;
+    }
+    return level;
+}
+
+std::string LevelPercentText(double level) {
+    // The shortest fixed form, "0.975", with its point moved two places.
+    std::array<char, 400> buffer;  // written by to_chars before it is read
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), level,
+                                      std::chars_format::fixed);
+    const std::string_view fixed(buffer.data(),
+                                 static_cast<std::size_t>(result.ptr - buffer.data()));
+    const std::size_t point = fixed.find('.');
+    if (point == std::string_view::npos) {
+        return std::string(fixed) + "00";
+    }
+    std::string digits(fixed.substr(0, point));
+    std::string fraction(fixed.substr(point + 1));
+    fraction.resize(std::max<std::size_t>(fraction.size(), 2), '0');
+    digits += fraction.substr(0, 2);
+    fraction.erase(0, 2);
+    const std::size_t first = digits.find_first_not_of('0');
+    digits = first == std::string::npos ? "0" : digits.substr(first);
+    return fraction.empty() ? digits : digits + "." + fraction;
+}
+
+std::string IntervalsHeading(double level) {
+    // The default's text with the level in front of its "%".
+    const std::string_view rest = kIntervalsHeading.substr(kIntervalsHeading.find('%'));
+    return LevelPercentText(level) + std::string(rest);
+}
+
+std::string IntervalsSettingsLine(const IntervalOptions& options) {
+    std::string line = "z = ";
+    std::array<char, 32> z;  // written by to_chars before it is read
+    line.append(z.data(),
+                std::to_chars(z.data(), z.data() + z.size(), ZForLevel(options.level)).ptr);
+    if (options.method == ProportionMethod::Wilson) {
+        line += ", no continuity correction";
+    } else {
+        line += ", proportions: ";
+        line += ProportionMethodInfo(options.method).text;
+    }
+    return line;
+}
+
+Limits ProportionInterval(double x, double n, const IntervalOptions& options) {
+    const double z = ZForLevel(options.level);
+    const double tail = Tail(options.level);
+    return {LowerLimit(options.method, x, n, z, tail),
+            1 - LowerLimit(options.method, n - x, n, z, tail)};
+}
 
 Limits WilsonInterval(double x, double n, double z) {
     // The interval of the complement is the mirror image, so the upper limit
@@ -175,15 +407,22 @@ Limits WilsonInterval(double x, double n, double z) {
     return {WilsonLower(x, n, z), 1 - WilsonLower(n - x, n, z)};
 }
 
-Limits NewcombeDifference(double x1, double n1, double x2, double n2, double z) {
-    const double p1 = x1 / n1;
-    const double p2 = x2 / n2;
-    const Limits w1 = WilsonInterval(x1, n1, z);
-    const Limits w2 = WilsonInterval(x2, n2, z);
+namespace {
+
+// Method 10's square-and-add of the limits of two independent proportions
+// into those of p1 - p2.
+Limits CombineDifference(double p1, Limits w1, double p2, Limits w2) {
     const double difference = p1 - p2;
     const double below = Hypot(p1 - w1.lower, w2.upper - p2);
     const double above = Hypot(w1.upper - p1, p2 - w2.lower);
     return {difference - below, difference + above};
+}
+
+}  // namespace
+
+Limits NewcombeDifference(double x1, double n1, double x2, double n2, double z) {
+    return CombineDifference(x1 / n1, WilsonInterval(x1, n1, z), x2 / n2,
+                             WilsonInterval(x2, n2, z));
 }
 
 double KappaStandardError(double a, double b, double c, double d) {
@@ -213,7 +452,6 @@ double KappaStandardError(double a, double b, double c, double d) {
 std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable& t,
                                                          const Statistics& s,
                                                          const IntervalOptions& options) {
-    static_cast<void>(options);  // 95% and Wilson are the only choices so far
     const double cells[4] = {t.a, t.b, t.c, t.d()};
     // The sum of a set of cells. Once the table passes TableReason every cell
     // is a whole number and every sum is below 2^53, so sums are exact.
@@ -235,28 +473,37 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
     const double col1 = sum(kCol1);
     const double col2 = sum(kCol2);
     const double total = sum(kAllCells);
-    const std::string_view tableReason = TableReason(t);
+    const ProportionMethod method = options.method;
+    const bool methodKnown = ParseProportionMethod(ProportionMethodName(method)) == method;
+    const std::string_view tableReason = !IsValidLevel(options.level)
+                                             ? kReasonLevel
+                                             : (!methodKnown ? kReasonMethod : TableReason(t));
+    const double z = ZForLevel(options.level);
+    const double tail = Tail(options.level);
 
-    // Proportion limits of x out of n, each pair computed once: the
-    // conditional probabilities repeat proportions met before, and AUC and G
-    // use them too.
+    // Lower limits of x out of n, each computed once: a proportion's upper
+    // limit is 1 minus the lower limit of its complement, the complements are
+    // proportions of the report too, the conditional probabilities repeat
+    // them, and G, J, ARR, NNT and AUC use them. Twelve pairs at most.
     struct Known {
-        double x, n;
-        Limits limits;
+        double x, n, lower;
     };
-    std::array<Known, 12> known{};
+    std::array<Known, 16> known{};
     std::size_t knownCount = 0;
-    const auto proportion = [&](double x, double n) {
+    const auto lowerLimit = [&](double x, double n) {
         for (std::size_t k = 0; k < knownCount; ++k) {
             if (known[k].x == x && known[k].n == n) {
-                return known[k].limits;
+                return known[k].lower;
             }
         }
-        const Limits limits = WilsonInterval(x, n);
+        const double lower = LowerLimit(method, x, n, z, tail);
         if (knownCount < known.size()) {
-            known[knownCount++] = {x, n, limits};
+            known[knownCount++] = {x, n, lower};
         }
-        return limits;
+        return lower;
+    };
+    const auto proportion = [&](double x, double n) {
+        return Limits{lowerLimit(x, n), 1 - lowerLimit(n - x, n)};
     };
     // Newcombe's interval of J = a / row1 - c / row2, computed once for J,
     // ARR and NNT. Row 1 and row 2 are the two groups.
@@ -266,15 +513,16 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
     Limits youdenLimits{kNaN, kNaN};
     const auto youden = [&] {
         if (!youdenKnown) {
-            youdenLimits = NewcombeDifference(a, row1, c, row2);
+            youdenLimits =
+                CombineDifference(a / row1, proportion(a, row1), c / row2, proportion(c, row2));
             youdenKnown = true;
         }
         return youdenLimits;
     };
-    const auto logScale = [](double ratio, double variance) {
+    const auto logScale = [z](double ratio, double variance) {
         const double se = std::sqrt(std::max(0.0, variance));
         const double logRatio = std::log(ratio);
-        return Limits{std::exp(logRatio - kZ95 * se), std::exp(logRatio + kZ95 * se)};
+        return Limits{std::exp(logRatio - z * se), std::exp(logRatio + z * se)};
     };
 
     std::array<IntervalRow, kIntervalCount> rows{};
@@ -291,7 +539,7 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
         row.label = ShortLabel(entry);
         row.estimate = s.*spec.value;
         row.kind = iv.kind;
-        row.method = MethodText(iv.kind);
+        row.method = MethodText(iv.kind, method);
         row.defined = false;
         row.lower = kNaN;
         row.upper = kNaN;
@@ -300,6 +548,10 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
             continue;
         }
         const auto set = [&row](Limits limits) {
+            if (std::isnan(limits.lower) || std::isnan(limits.upper)) {
+                row.reason = kReasonLimits;
+                return;
+            }
             row.defined = true;
             row.lower = limits.lower;
             row.upper = limits.upper;
@@ -346,7 +598,7 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
                     // Kappa itself, without the report's stand-in for exactly 0.
                     const double kappa = ((a + d) / total - chance) / (1 - chance);
                     const double se = KappaStandardError(a, b, c, d);
-                    set({kappa - kZ95 * se, kappa + kZ95 * se});
+                    set({kappa - z * se, kappa + z * se});
                 }
                 break;
             }

@@ -117,8 +117,10 @@ std::string CalculationJson(const Calculation& calculation) {
     return CalculationJson(calculation, {});
 }
 
-std::string CalculationJson(const Calculation& calculation,
-                            std::span<const IntervalRow> intervals) {
+namespace {
+
+std::string JsonOf(const Calculation& calculation, std::span<const IntervalRow> intervals,
+                   const IntervalOptions* options) {
     std::string out;
     out.reserve(8192);
     out += "{\"messages\":[";
@@ -137,7 +139,17 @@ std::string CalculationJson(const Calculation& calculation,
     out += ",\"col1\":" + FormatInteger(t.Col1Sum);
     out += ",\"col2\":" + FormatInteger(t.Col2Sum);
     out += ",\"total\":" + FormatInteger(t.GrandSum);
-    out += "},\"entries\":[";
+    out += '}';
+    if (options != nullptr) {
+        out += ",\"ci\":{\"level\":";
+        AppendJsonNumber(out, options->level);
+        out += ",\"z\":";
+        AppendJsonNumber(out, ZForLevel(options->level));
+        out += ",\"method\":";
+        AppendJsonString(out, ProportionMethodName(options->method));
+        out += '}';
+    }
+    out += ",\"entries\":[";
     if (calculation.report) {
         const ResultsReport& report = *calculation.report;
         for (int i = 0; i < report.size(); ++i) {
@@ -171,6 +183,18 @@ std::string CalculationJson(const Calculation& calculation,
     }
     out += "}\n";
     return out;
+}
+
+}  // namespace
+
+std::string CalculationJson(const Calculation& calculation,
+                            std::span<const IntervalRow> intervals) {
+    return JsonOf(calculation, intervals, nullptr);
+}
+
+std::string CalculationJson(const Calculation& calculation, std::span<const IntervalRow> intervals,
+                            const IntervalOptions& options) {
+    return JsonOf(calculation, intervals, &options);
 }
 
 }  // namespace kelvara

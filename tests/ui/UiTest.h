@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QObject>
+#include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -61,9 +63,12 @@ int StatusAfter(const std::function<void()>& action, int waitMilliseconds = 5000
 
 // Runs the test object's functions in an application started by the
 // program's own early start-up. A test object that takes the window services
-// gets those start-up made.
+// gets those start-up made. The user's settings are read from and kept in a
+// folder of the run's own, removed at its end.
 template <typename TestObject>
 int RunUiTest(int argc, char** argv) {
+    const QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     Startup startup(argc, argv);
     startup.EarlyStartup();
     ModalWatchdog::Install();

@@ -351,8 +351,9 @@ class IntervalsWindowTest : public QObject {
         QVERIFY(benefit > 0 && harm > 0);
     }
 
-    // Copy puts exactly what the table shows on the clipboard: the captions
-    // and one line per row, tabs between the cells, every line closed by LF.
+    // Copy puts exactly what the table shows on the clipboard: the window's
+    // title and the line under the table, the captions and one line per row,
+    // tabs between the cells, every line closed by LF.
     void copyPutsTheTableOnTheClipboard_data() {
         QTest::addColumn<bool>("withKeys");
         QTest::newRow("Copy button") << false;
@@ -380,10 +381,13 @@ class IntervalsWindowTest : public QObject {
         QStringList lines = text.split(QLatin1Char('\n'));
         lines.removeLast();  // after the last line end
         const int rowCount = int(EngineRows("45", "0", "20", "30").size());
-        QCOMPARE(lines.size(), 1 + rowCount);
-        QCOMPARE(lines.first().split(QLatin1Char('\t')), kHeaders);
+        // The level and the method first, then the table.
+        QCOMPARE(lines.size(), 2 + rowCount);
+        QCOMPARE(lines.first(), QStringLiteral("95% Confidence Intervals\t"
+                                               "z = 1.959963984540054, no continuity correction"));
+        QCOMPARE(lines[1].split(QLatin1Char('\t')), kHeaders);
         for (int r = 0; r < rowCount; ++r) {
-            const QStringList fields = lines[r + 1].split(QLatin1Char('\t'));
+            const QStringList fields = lines[r + 2].split(QLatin1Char('\t'));
             QCOMPARE(fields.size(), kColumns);
             for (int c = 0; c < kColumns; ++c) {
                 QCOMPARE(fields[c], Shown(intervals, r, c));

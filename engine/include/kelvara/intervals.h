@@ -1,8 +1,11 @@
-// 95% confidence intervals of the report's statistics, where an established
-// method exists. Plain C++, no Qt.
+// Confidence intervals of the report's statistics, where an established
+// method exists, at a chosen level and with a chosen interval for a
+// proportion. Plain C++, no Qt.
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,9 +16,10 @@
 namespace kelvara {
 
 // The two-sided 95% point of the standard normal distribution, the 0.975
-// quantile, to double precision.
+// quantile, to double precision. ZForLevel(0.95) gives this very double.
 inline constexpr double kZ95 = 1.959963984540054;
 
+// The heading at the default level; IntervalsHeading gives it for any level.
 inline constexpr std::string_view kIntervalsHeading = "95% Confidence Intervals";
 
 // The method names as they are shown.
@@ -25,14 +29,82 @@ inline constexpr std::string_view kMethodWoolf = "Woolf logit";
 inline constexpr std::string_view kMethodKappa = "kappa +/- z SE (Fleiss, Cohen & Everitt 1969)";
 inline constexpr std::string_view kMethodNewcombe = "Newcombe hybrid score (method 10, 1998)";
 inline constexpr std::string_view kMethodNnt = "inverted Newcombe limits of J (Altman 1998)";
-inline constexpr std::string_view kMethodAuc = "MOVER, Wilson limits of Sens and Spec";
-inline constexpr std::string_view kMethodG = "2 x Wilson limits of Po - 1";
+
+// How the interval of a proportion x out of n is formed.
+enum class ProportionMethod {
+    Wilson,        // Wilson's score interval (1927)
+    WilsonCC,      // the same with continuity correction (Newcombe 1998, method 4)
+    Exact,         // Clopper and Pearson (1934), from the beta quantiles
+    Jeffreys,      // the beta(x + 1/2, n - x + 1/2) quantiles; 0 at x = 0, 1 at x = n
+    AgrestiCoull,  // Agresti and Coull (1998), adding z^2 / 2 to x and n - x
+};
+
+// Each method's name on the command line and in the settings, its text in a
+// proportion's interval, and how the intervals built on proportion limits
+// (G, J, ARR, NNT, AUC) name its limits.
+struct ProportionMethodSpec {
+    ProportionMethod method;
+    std::string_view name;
+    std::string_view text;
+    std::string_view limits;
+};
+
+inline constexpr ProportionMethodSpec kProportionMethods[] = {
+    {ProportionMethod::Wilson, "wilson", kMethodWilson, "Wilson"},
+    {ProportionMethod::WilsonCC, "wilson-cc", "Wilson score with continuity correction",
+     "continuity-corrected Wilson"},
+    {ProportionMethod::Exact, "exact", "Clopper-Pearson exact", "Clopper-Pearson"},
+    {ProportionMethod::Jeffreys, "jeffreys", "Jeffreys", "Jeffreys"},
+    {ProportionMethod::AgrestiCoull, "agresti-coull", "Agresti-Coull", "Agresti-Coull"},
+};
+
+// How the intervals are formed: the confidence level and the interval of a
+// proportion. The defaults are 95% and Wilson's score interval.
+struct IntervalOptions {
+    double level = 0.95;
+    ProportionMethod method = ProportionMethod::Wilson;
+};
+
+// The row of kProportionMethods for `method`; Wilson's for a value outside
+// the enumeration.
+const ProportionMethodSpec& ProportionMethodInfo(ProportionMethod method);
+// "wilson", "wilson-cc", ...
+std::string_view ProportionMethodName(ProportionMethod method);
+// The method of a name as ProportionMethodName gives it; nothing for any
+// other text.
+std::optional<ProportionMethod> ParseProportionMethod(std::string_view name);
+// Every name, in table order, joined by ", ".
+std::string ProportionMethodList();
+
+// A confidence level is a number strictly between 0 and 1.
+bool IsValidLevel(double level);
+// The two-sided normal point of a level: the (1 + level) / 2 quantile of the
+// standard normal distribution, from Boost.Math. Not-a-number for a level
+// that is not valid.
+double NormalPointForLevel(double level);
+// The same, with kZ95 (the very same double) at the default level without
+// the cost of computing it: what the intervals use.
+double ZForLevel(double level);
+// A level as it is written: a fraction "0.9" or a percentage "90%" (digits
+// with an optional decimal point before the sign). Nothing for any other text
+// or for a level that is not valid. "95%" and "0.95" give the same double.
+std::optional<double> ParseLevel(std::string_view text);
+// A valid level as a percentage without the sign, from the shortest decimal
+// form of the double: "95", "97.5", "99.9".
+std::string LevelPercentText(double level);
+// "95% Confidence Intervals" for the level.
+std::string IntervalsHeading(double level);
+// The line under the heading: z, and how the proportions are formed when not
+// by Wilson's interval: "z = 1.959963984540054, no continuity correction",
+// "z = 1.644853626951473, proportions: Clopper-Pearson exact".
+std::string IntervalsSettingsLine(const IntervalOptions& options);
 
 // One statistic's interval.
 //
 // When `defined` is false, `lower` and `upper` are not-a-number and `reason`
 // says why the method does not apply to the table. No interval is ever
-// patched up: no continuity correction, no 0.5 added to a zero cell.
+// patched up: nothing is added to a zero cell, and no continuity correction
+// is applied unless the proportion method is "wilson-cc".
 //
 // The number needed to treat is 1 / J, so its limits are 1 / (upper of J)
 // and 1 / (lower of J). When the interval of J spans 0 ("no effect"),
@@ -55,17 +127,11 @@ struct IntervalRow {
     IntervalKind kind = IntervalKind::None;
 };
 
-// How the intervals are formed: the confidence level and the interval of a
-// proportion. The defaults are 95% and Wilson's score interval.
-enum class ProportionMethod { Wilson };
-struct IntervalOptions {
-    double level = 0.95;
-    ProportionMethod method = ProportionMethod::Wilson;
-};
-
 // Every interval of a table, in report order: one for each entry whose
-// registry row names an interval (kIntervalCount of them). The statistics passed in must be
-// ComputeStatistics(table); they supply the estimates.
+// registry row names an interval (kIntervalCount of them). The statistics
+// passed in must be ComputeStatistics(table); they supply the estimates. With
+// options that are not valid (a level outside (0, 1), a method outside the
+// enumeration) no interval is defined.
 std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable& table,
                                                          const Statistics& statistics,
                                                          const IntervalOptions& options = {});
@@ -83,6 +149,11 @@ struct Limits {
 
 // Wilson score interval of x successes out of n (0 <= x <= n, n > 0).
 Limits WilsonInterval(double x, double n, double z = kZ95);
+
+// The interval of x successes out of n (0 <= x <= n, n > 0) by the options'
+// method at their level (valid). Each limit lies in [0, 1]; Wilson-cc and
+// Agresti-Coull are clipped to it. The interval of n - x is the mirror image.
+Limits ProportionInterval(double x, double n, const IntervalOptions& options);
 
 // Newcombe's hybrid score interval (his method 10) for p1 - p2, with
 // p1 = x1 / n1 and p2 = x2 / n2 independent (n1, n2 > 0).

@@ -15,10 +15,15 @@ namespace kelvara {
 // and "report" (the report text, or null when the check stopped).
 std::string CalculationJson(const Calculation& calculation);
 
-// The same, with the 95% confidence intervals of the table: each entry that
+// The same, with the confidence intervals of the table: each entry that
 // has one also gets "ci", see AppendIntervalJson.
-std::string CalculationJson(const Calculation& calculation,
-                            std::span<const IntervalRow> intervals);
+std::string CalculationJson(const Calculation& calculation, std::span<const IntervalRow> intervals);
+
+// The same, stating the options the intervals were computed with once, in a
+// "ci" object after "totals": "level", "z" and "method" (the proportion
+// method's name).
+std::string CalculationJson(const Calculation& calculation, std::span<const IntervalRow> intervals,
+                            const IntervalOptions& options);
 
 // One interval as a JSON object: "defined", "method", "lower" and "upper"
 // (null when not defined, or for an infinite limit of the number needed to

@@ -1,17 +1,25 @@
-// The intervals window: the 95% confidence intervals of the last calculation
-// in a table, the table's cells above it and a Copy command that puts the
-// table on the clipboard as tab-separated text. It follows the calculation
-// store: a new Calculate refills it, an emptied results area leaves it
-// saying that there is no calculation. It has no menu bar and blocks nothing;
-// Escape closes it (the program's keys, Ctrl+Q, F1 and the menus' Alt keys,
-// come from ApplicationKeys).
+// The intervals window: the confidence intervals of the last calculation in
+// a table, the table's cells above it, a choice of confidence level (90, 95,
+// 99% or another) and of the interval of a proportion, and a Copy command
+// that puts the table on the clipboard as tab-separated text. The table
+// follows a new choice at once, and the choice is kept in the user's settings
+// for the next run. It follows the calculation store: a new Calculate refills
+// it, an emptied results area leaves it saying that there is no calculation.
+// It has no menu bar and blocks nothing; Escape closes it (the program's
+// keys, Ctrl+Q, F1 and the menus' Alt keys, come from ApplicationKeys).
 #pragma once
 
+#include <QSettings>
 #include <QWidget>
 
+#include <memory>
+
+#include "kelvara/intervals.h"
 #include "kelvara/ui/WindowServices.h"
 
 class QAction;
+class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -28,19 +36,37 @@ class IntervalsWnd : public QWidget {
     static constexpr char kWindowName[] = "IntervalsWnd.IntervalsWnd";
 
     // Builds the window and shows it. Reach it through kelvara::IntervalsWnd().
-    explicit IntervalsWnd(const WindowServices& services, QWidget* parent = nullptr);
+    // The choice of level and method is read from and kept in `settings`,
+    // the user's settings when none are given.
+    explicit IntervalsWnd(const WindowServices& services, QWidget* parent = nullptr,
+                          std::unique_ptr<QSettings> settings = nullptr);
+    ~IntervalsWnd() override;
 
     QLabel* CaptionTxt() const { return captionTxt_; }
     QTableView* IntervalsTbl() const { return intervalsTbl_; }
     IntervalTableModel* Model() const { return model_; }
     QPushButton* CopyBtn() const { return copyBtn_; }
     QAction* CopyAction() const { return copyAction_; }
+    QComboBox* LevelBox() const { return levelBox_; }
+    QDoubleSpinBox* LevelFld() const { return levelFld_; }
+    QComboBox* MethodBox() const { return methodBox_; }
+    QLabel* MethodTxt() const { return methodTxt_; }
+
+    // The level and method the table shows.
+    const IntervalOptions& Options() const { return options_; }
 
     // Shows the intervals of the store's reported table, or says there is
     // no calculation.
     void Refresh();
-    // Puts the whole table on the clipboard as tab-separated text.
+    // Puts the whole table on the clipboard as tab-separated text, after a
+    // line with the window's title and the line under it.
     void CopyBtn_Action();
+    // A level chosen from the list, or "Other", which takes the field's value.
+    void LevelBox_Change();
+    // A value typed or stepped for "Other".
+    void LevelFld_Change();
+    // A proportion method chosen.
+    void MethodBox_Change();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -48,9 +74,24 @@ class IntervalsWnd : public QWidget {
   private:
     void Layout();
     void CreateControls();
+    QLayout* CreateChoiceControls();
+    // Shows options_ in the choice controls without acting on it.
+    void ShowChoice();
+    // Takes a new choice: keeps it and shows the table with it.
+    void Choose(const IntervalOptions& options);
+    // "95% Confidence Intervals", and the proportion method after it unless
+    // it is Wilson's.
+    QString Title() const;
 
     CalculationStore& store_;
+    std::unique_ptr<QSettings> settings_;
+    IntervalOptions options_;
+    bool levelIsOther_ = false;  // the level comes from the field, not the list
     QLabel* captionTxt_ = nullptr;
+    QComboBox* levelBox_ = nullptr;
+    QDoubleSpinBox* levelFld_ = nullptr;
+    QComboBox* methodBox_ = nullptr;
+    QLabel* methodTxt_ = nullptr;
     QTableView* intervalsTbl_ = nullptr;
     IntervalTableModel* model_ = nullptr;
     QPushButton* copyBtn_ = nullptr;
