@@ -2,9 +2,11 @@
 // what every interval must satisfy whatever the cells hold.
 //
 // The input is texts separated by '|': the cells a, b, c and d, read as the
-// Calculate command reads them. Parts after the fourth are left for the
-// options of the intervals (level, method, post-test figures) to come; each
-// new option reads its part in Case and adds its checks next to those here.
+// Calculate command reads them, then the options of the intervals: the
+// proportion method (a name, or any text, whose first byte picks one) and the
+// level (read as the command line reads it, or any number strictly between 0
+// and 1 read from the text; the default level otherwise). Each further option
+// reads its part in Case and adds its checks next to those here.
 
 #include <cmath>
 #include <cstdint>
@@ -15,12 +17,16 @@
 
 #include "kelvara/contingency_table.h"
 #include "kelvara/intervals.h"
+#include "kelvara/number_format.h"
 #include "kelvara/statistics.h"
 #include "value_forms.h"
 
 namespace {
 
+using kelvara::IntervalKind;
+using kelvara::IntervalOptions;
 using kelvara::IntervalRow;
+using kelvara::ProportionMethod;
 using kelvara::fuzz::Quoted;
 
 struct Case {
@@ -46,8 +52,34 @@ Case Split(std::string_view input) {
         }
         input.remove_prefix(bar + 1);
     }
-    c.parts.resize(std::max<std::size_t>(c.parts.size(), 4));
+    c.parts.resize(std::max<std::size_t>(c.parts.size(), 6));
     return c;
+}
+
+IntervalOptions OptionsOf(const Case& c) {
+    IntervalOptions options;
+    const std::string_view method = c.parts[4];
+    if (const auto named = kelvara::ParseProportionMethod(method)) {
+        options.method = *named;
+    } else if (!method.empty()) {
+        const auto pick =
+            static_cast<unsigned char>(method.front()) % std::size(kelvara::kProportionMethods);
+        options.method = kelvara::kProportionMethods[pick].method;
+    }
+    const std::string_view level = c.parts[5];
+    if (const auto parsed = kelvara::ParseLevel(level)) {
+        options.level = *parsed;
+    } else if (const double read = kelvara::TextToNumber(level); kelvara::IsValidLevel(read)) {
+        options.level = read;
+    }
+    return options;
+}
+
+// Whether a method's interval always holds the proportion itself. Jeffreys'
+// can miss it at very low levels, and Agresti-Coull's moves its centre.
+bool HoldsItsEstimate(ProportionMethod method) {
+    return method == ProportionMethod::Wilson || method == ProportionMethod::WilsonCC ||
+           method == ProportionMethod::Exact;
 }
 
 std::string Limits(const IntervalRow& row) {
@@ -56,7 +88,7 @@ std::string Limits(const IntervalRow& row) {
 }
 
 // What holds for each interval on its own.
-void CheckRow(const IntervalRow& row, const Case& c) {
+void CheckRow(const IntervalRow& row, const IntervalOptions& options, const Case& c) {
     const std::string what = Limits(row) + c.Describe();
     KELVARA_REQUIRE(!row.name.empty() && !row.label.empty() && !row.method.empty(),
                     "an interval without name, label or method" + c.Describe());
@@ -75,18 +107,47 @@ void CheckRow(const IntervalRow& row, const Case& c) {
         return;
     }
     KELVARA_REQUIRE(row.lower <= row.upper, "lower above upper: " + what);
-    if (row.method == kelvara::kMethodWilson) {
-        // Proportions, and Wilson's interval always holds its estimate.
-        KELVARA_REQUIRE(row.lower >= 0 && row.upper <= 1, "a proportion outside [0, 1]: " + what);
-        KELVARA_REQUIRE(row.lower <= row.estimate && row.estimate <= row.upper,
-                        "the estimate outside its Wilson interval: " + what);
-    } else if (row.method == kelvara::kMethodAuc) {
-        KELVARA_REQUIRE(row.lower >= 0 && row.upper <= 1, "AUC outside [0, 1]: " + what);
-    } else if (row.method == kelvara::kMethodNewcombe || row.method == kelvara::kMethodG) {
-        KELVARA_REQUIRE(row.lower >= -1 && row.upper <= 1,
-                        "a difference of proportions outside [-1, 1]: " + what);
-    } else if (row.method == kelvara::kMethodLog || row.method == kelvara::kMethodWoolf) {
-        KELVARA_REQUIRE(row.lower >= 0, "a ratio below 0: " + what);
+    switch (row.kind) {
+        case IntervalKind::Proportion:
+            KELVARA_REQUIRE(row.lower >= 0 && row.upper <= 1,
+                            "a proportion outside [0, 1]: " + what);
+            if (HoldsItsEstimate(options.method)) {
+                KELVARA_REQUIRE(row.lower <= row.estimate && row.estimate <= row.upper,
+                                "the estimate outside its interval: " + what);
+            }
+            break;
+        case IntervalKind::AreaUnderCurve:
+            KELVARA_REQUIRE(row.lower >= 0 && row.upper <= 1, "AUC outside [0, 1]: " + what);
+            break;
+        case IntervalKind::RowDifference:
+        case IntervalKind::GIndex:
+            KELVARA_REQUIRE(row.lower >= -1 && row.upper <= 1,
+                            "a difference of proportions outside [-1, 1]: " + what);
+            break;
+        case IntervalKind::LogRatio:
+        case IntervalKind::OddsRatio:
+            KELVARA_REQUIRE(row.lower >= 0, "a ratio below 0: " + what);
+            break;
+        default:
+            break;
+    }
+}
+
+// A higher level widens every proportion's interval (or keeps it), for the
+// methods whose limits move monotonically with the level.
+void CheckWider(const std::vector<IntervalRow>& rows, const std::vector<IntervalRow>& wider,
+                const IntervalOptions& options, const Case& c) {
+    if (options.method == ProportionMethod::AgrestiCoull) {
+        return;  // its centre moves with the level as well
+    }
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const IntervalRow& row = rows[k];
+        if (row.kind != IntervalKind::Proportion || !row.defined) {
+            continue;
+        }
+        KELVARA_REQUIRE(
+            wider[k].defined && wider[k].lower <= row.lower && row.upper <= wider[k].upper,
+            "a higher level narrows " + Limits(row) + " to " + Limits(wider[k]) + c.Describe());
     }
 }
 
@@ -130,8 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;  // no report, so no intervals
     }
     const kelvara::Statistics statistics = kelvara::ComputeStatistics(table);
-    const auto computed = kelvara::ComputeIntervals(table, statistics);
-    const std::vector<IntervalRow> rows = kelvara::ConfidenceIntervals(table);
+    const IntervalOptions options = OptionsOf(c);
+    const auto computed = kelvara::ComputeIntervals(table, statistics, options);
+    const std::vector<IntervalRow> rows = kelvara::ConfidenceIntervals(table, options);
     KELVARA_REQUIRE(rows.size() == static_cast<std::size_t>(kelvara::kIntervalCount),
                     "not every interval" + c.Describe());
 
@@ -151,8 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KELVARA_REQUIRE(same.defined == row.defined &&
                             (!row.defined || (same.lower == row.lower && same.upper == row.upper)),
                         "ComputeIntervals and ConfidenceIntervals differ" + c.Describe());
-        CheckRow(row, c);
+        CheckRow(row, options, c);
     }
     CheckRelations(rows, c);
+    IntervalOptions higher = options;
+    higher.level = options.level + (1 - options.level) / 2;
+    if (higher.level > options.level && kelvara::IsValidLevel(higher.level)) {
+        CheckWider(rows, kelvara::ConfidenceIntervals(table, higher), options, c);
+    }
     return 0;
 }
