@@ -624,10 +624,19 @@ class RandomEventsTest : public QObject {
         }
         ++intervalsCopies_;
         const bool calculated = services_.store.ReportedTable().has_value();
-        const QString want = calculated ? intervals->Model()->TabSeparated() : marker;
-        if (QGuiApplication::clipboard()->text() != want) {
-            Fault(QStringLiteral("Copy left \"") + Describe(QGuiApplication::clipboard()->text()) +
-                  QStringLiteral("\", not \"") + Describe(want) + QLatin1Char('"'));
+        // With a calculation: a line naming the window's title (its level and
+        // method), then exactly the table; without one the clipboard stays.
+        const QString copied = QGuiApplication::clipboard()->text();
+        const QString table = calculated ? intervals->Model()->TabSeparated() : marker;
+        const qsizetype cut = copied.indexOf(QLatin1Char('\n'));
+        const bool right = calculated
+                               ? cut > 0 && copied.left(cut).startsWith(intervals->windowTitle()) &&
+                                     copied.mid(cut + 1) == table
+                               : copied == marker;
+        if (!right) {
+            Fault(QStringLiteral("Copy left \"") + Describe(copied) +
+                  QStringLiteral("\", not the title line and \"") + Describe(table) +
+                  QLatin1Char('"'));
         }
     }
 
