@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch_pipeline.h"
+#include "batch_pretest.h"
 #include "csv.h"
 #include "kelvara/contingency_table.h"
 #include "kelvara/entries.h"
@@ -67,6 +68,7 @@ struct Verdict {
     Kind kind = Kind::None;
     std::string_view id;
     std::array<std::string_view, 4> cells;
+    double pretest = 0;  // with --pretest: the row's pre-test probability
     std::string error;
 };
 
@@ -91,10 +93,22 @@ bool MayOverflow(std::string_view cell) {
     return cell.size() > 308 || cell.find_first_of("eE") != std::string_view::npos;
 }
 
+// A header line: each of the four cell fields is a name, that is neither
+// empty nor a number.
+bool IsHeader(const std::vector<std::string>& fields) {
+    bool names = true;
+    for (std::size_t k = fields.size() - 4; k < fields.size(); ++k) {
+        const std::string_view cell = TrimBlanks(fields[k]);
+        names = names && !cell.empty() && !IsDecimalNumber(cell);
+    }
+    return names;
+}
+
 // Judges one line and updates what it decides for the lines after it.
-// `fields` is scratch space that the verdict may point into.
-Verdict Judge(std::string_view line, bool tooLong, BatchLayout& layout,
-              std::vector<std::string>& fields) {
+// `pretest` is --pretest's probability, if given. `fields` is scratch space
+// that the verdict may point into.
+Verdict Judge(std::string_view line, bool tooLong, std::optional<double> pretest,
+              BatchLayout& layout, std::vector<std::string>& fields) {
     Verdict verdict;
     if (tooLong) {
         layout.firstRecord = false;
@@ -116,18 +130,20 @@ Verdict Judge(std::string_view line, bool tooLong, BatchLayout& layout,
         verdict.error = syntax;
         return verdict;
     }
-    if (wasFirst && (fields.size() == 4 || fields.size() == 5)) {
-        // A header line: each of the four cell fields is a name, that is
-        // neither empty nor a number.
-        bool names = true;
-        for (std::size_t k = fields.size() - 4; k < fields.size(); ++k) {
-            const std::string_view cell = TrimBlanks(fields[k]);
-            names = names && !cell.empty() && !IsDecimalNumber(cell);
-        }
-        if (names) {
-            layout.expected = fields.size();
-            return verdict;
-        }
+    if (wasFirst && pretest && FindPretestHeader(fields, IsHeader, layout.pretestColumn)) {
+        layout.expected = fields.size();
+        return verdict;
+    }
+    if (wasFirst && (fields.size() == 4 || fields.size() == 5) && IsHeader(fields)) {
+        layout.expected = fields.size();
+        return verdict;
+    }
+    std::string pretestText;
+    if (layout.pretestColumn &&
+        !TakePretestField(fields, layout.expected, *layout.pretestColumn, pretestText)) {
+        verdict.kind = Verdict::Kind::Bad;
+        verdict.error = PretestFieldCountError(layout.expected, fields.size());
+        return verdict;
     }
     if (layout.expected == 0 && (fields.size() == 4 || fields.size() == 5)) {
         layout.expected = fields.size();
@@ -156,6 +172,15 @@ Verdict Judge(std::string_view line, bool tooLong, BatchLayout& layout,
             return verdict;
         }
     }
+    verdict.pretest = pretest.value_or(0);
+    if (layout.pretestColumn) {
+        const PretestReading reading = RowPretest(pretestText, verdict.pretest);
+        if (!reading.ok) {
+            verdict.error = reading.error;
+            return verdict;
+        }
+        verdict.pretest = reading.value;
+    }
     verdict.kind = Verdict::Kind::Good;
     return verdict;
 }
@@ -166,8 +191,9 @@ class RowFormatter {
   public:
     explicit RowFormatter(const BatchSettings& settings) : settings_(settings) {
         buffer_.reserve(kOutputBuffer + 8192);
-        columnsAfterId_ =
-            kLeadingAfterId + kStatisticCount + (settings.ci ? 2 * kIntervalCount : 0);
+        columnsAfterId_ = kLeadingAfterId + kStatisticCount +
+                          (settings.ci ? 2 * kIntervalCount : 0) +
+                          (settings.pretest ? PostTestColumnCount(settings.ci) : 0);
     }
 
     // Formats the row of a line, if it has one. Returns whether it had.
@@ -179,7 +205,7 @@ class RowFormatter {
                 Bad(lineNumber, verdict.id, verdict.error);
                 return true;
             case Verdict::Kind::Good:
-                Good(lineNumber, verdict.id, verdict.cells);
+                Good(lineNumber, verdict.id, verdict.cells, verdict.pretest);
                 return true;
         }
         return false;
@@ -190,7 +216,7 @@ class RowFormatter {
 
   private:
     void Good(std::uint64_t lineNumber, std::string_view id,
-              const std::array<std::string_view, 4>& cells) {
+              const std::array<std::string_view, 4>& cells, double pretest) {
         const ContingencyTable table = BuildTable(cells[0], cells[1], cells[2], cells[3]);
         const TableCheck check = CheckTable(table);
         AppendInteger(buffer_, static_cast<std::int64_t>(lineNumber));
@@ -216,7 +242,7 @@ class RowFormatter {
         AppendCsvField(buffer_, messages_);
         if (check.stop) {
             // No report for an empty table: every statistic is left empty.
-            buffer_.append(kStatisticCount + (settings_.ci ? 2 * kIntervalCount : 0), ',');
+            buffer_.append(columnsAfterId_ - kLeadingAfterId, ',');
         } else {
             const Statistics s = ComputeStatistics(table);
             texts_.NextRow();
@@ -226,12 +252,24 @@ class RowFormatter {
                     texts_.Append(buffer_, EntryValue(entry, s));
                 }
             }
-            if (settings_.ci) {
-                for (const IntervalRow& row : ComputeIntervals(table, s, settings_.intervals)) {
+            if (settings_.ci || settings_.pretest) {
+                const auto intervals = ComputeIntervals(table, s, settings_.intervals);
+                for (const IntervalRow& row : intervals) {
+                    if (!settings_.ci) {
+                        break;
+                    }
                     buffer_ += ',';
                     texts_.Append(buffer_, row.lower);
                     buffer_ += ',';
                     texts_.Append(buffer_, row.upper);
+                }
+                if (settings_.pretest) {
+                    const auto values = PostTestColumnValues(
+                        ComputePostTest(intervals, pretest, settings_.intervals));
+                    for (std::size_t k = 0; k < PostTestColumnCount(settings_.ci); ++k) {
+                        buffer_ += ',';
+                        texts_.Append(buffer_, values[k]);
+                    }
                 }
             }
         }
@@ -320,7 +358,7 @@ int RunInOrder(LineReader& reader, std::string_view inputName, std::ostream& out
                const BatchSettings& settings) {
     RowFormatter rows(settings);
     BatchEnd end(out, err, settings);
-    rows.buffer() += BatchHeader(settings.ci);
+    rows.buffer() += BatchHeader(settings.ci, settings.pretest.has_value());
     rows.buffer() += '\n';
     BatchLayout layout;
     std::vector<std::string> fields;
@@ -329,7 +367,7 @@ int RunInOrder(LineReader& reader, std::string_view inputName, std::ostream& out
     bool tooLong = false;
     while (reader.Next(line, tooLong)) {
         ++lineNumber;
-        const Verdict verdict = Judge(line, tooLong, layout, fields);
+        const Verdict verdict = Judge(line, tooLong, settings.pretest, layout, fields);
         if (!rows.Row(lineNumber, verdict)) {
             continue;
         }
@@ -370,7 +408,7 @@ int RunParallel(LineReader& reader, std::string_view inputName, std::ostream& ou
             chunk.lines.push_back({chunk.text.size(), line.size(), tooLong});
             chunk.text += line;
             if (!layout.Settled()) {
-                Judge(line, tooLong, layout, readerFields);
+                Judge(line, tooLong, settings.pretest, layout, readerFields);
             }
         }
         return !chunk.lines.empty();
@@ -394,7 +432,8 @@ int RunParallel(LineReader& reader, std::string_view inputName, std::ostream& ou
         std::uint64_t lineNumber = chunk.firstLine;
         for (const BatchLine& at : chunk.lines) {
             const std::string_view line(chunk.text.data() + at.begin, at.length);
-            const Verdict verdict = Judge(line, at.tooLong, chunkLayout, w.fields);
+            const Verdict verdict =
+                Judge(line, at.tooLong, settings.pretest, chunkLayout, w.fields);
             if (w.rows.Row(lineNumber, verdict)) {
                 ++chunk.rows;
                 chunk.bad += verdict.kind == Verdict::Kind::Bad ? 1 : 0;
@@ -408,7 +447,7 @@ int RunParallel(LineReader& reader, std::string_view inputName, std::ostream& ou
     };
 
     BatchEnd end(out, err, settings);
-    std::string header = BatchHeader(settings.ci);
+    std::string header = BatchHeader(settings.ci, settings.pretest.has_value());
     header += '\n';
     bool headerWritten = false;
     const auto write = [&](BatchChunk& chunk) {
@@ -434,7 +473,7 @@ int RunParallel(LineReader& reader, std::string_view inputName, std::ostream& ou
 
 }  // namespace
 
-std::string BatchHeader(bool ci) {
+std::string BatchHeader(bool ci, bool posttest) {
     std::string header(kLeadingColumns);
     for (const EntrySpec& entry : kEntries) {
         if (entry.value != nullptr) {
@@ -451,6 +490,9 @@ std::string BatchHeader(bool ci) {
             header += row.name;
             header += "_upper";
         }
+    }
+    if (posttest) {
+        AppendPostTestHeader(header, ci);
     }
     header += ",error";
     return header;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ struct BatchSettings {
     std::size_t chunkLines = 1024;  // lines handed to a thread at a time (jobs > 1)
     // How the limits of `ci` are formed.
     IntervalOptions intervals = {};
+    // --pretest: add the post-test columns, for this pre-test probability
+    // unless a row has its own in a column named "pretest".
+    std::optional<double> pretest = std::nullopt;
 };
 
 // The longest input line taken; a longer one is a bad row.
@@ -49,7 +53,7 @@ int RunBatch(ByteSource& in, std::string_view inputName, std::ostream& out, std:
 int RunBatch(std::istream& in, std::ostream& out, std::ostream& err, const BatchSettings& settings);
 
 // The header line of the output, without its line end.
-std::string BatchHeader(bool ci);
+std::string BatchHeader(bool ci, bool posttest = false);
 
 // The jobs of a batch when none are asked for: one per processor core.
 unsigned DefaultBatchJobs();

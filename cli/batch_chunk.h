@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace kelvara::cli {
 struct BatchLayout {
     bool firstRecord = true;
     std::size_t expected = 0;
+    // With --pretest: where a header's "pretest" column stands, if it has one
+    // (`expected` counts the other fields).
+    std::optional<std::size_t> pretestColumn;
 
     // Once settled, no later line changes it.
     bool Settled() const { return !firstRecord && expected != 0; }

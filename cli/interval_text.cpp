@@ -7,29 +7,9 @@
 
 #include "kelvara/number_format.h"
 #include "kelvara/report.h"
+#include "text_columns.h"
 
 namespace kelvara::cli {
-
-namespace {
-
-constexpr std::size_t kLabelWidth = 44;
-constexpr std::size_t kNumberWidth = 13;
-
-void PadRight(std::string& out, std::string_view text, std::size_t width) {
-    out += text;
-    if (text.size() < width) {
-        out.append(width - text.size(), ' ');
-    }
-}
-
-void PadLeft(std::string& out, std::string_view text, std::size_t width) {
-    if (text.size() < width) {
-        out.append(width - text.size(), ' ');
-    }
-    out += text;
-}
-
-}  // namespace
 
 std::string FormatLimit(double v) {
     // Every finite value then fits its column: at most "-9999999.9999" or

@@ -95,6 +95,12 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
             if (!options.jobs) {
                 return std::nullopt;
             }
+        } else if (const ValueOption pretest = TakeValue("--pretest", args, i, value);
+                   pretest != ValueOption::Other) {
+            if (pretest == ValueOption::Missing || options.pretest) {
+                return std::nullopt;
+            }
+            options.pretest = value;  // read by the command, which says what is wrong
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
             return options;
@@ -117,8 +123,10 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
 
 std::optional<IntervalOptions> ReadIntervalOptions(const Options& options, std::string& error) {
     IntervalOptions chosen;
-    if ((options.level || options.method) && !options.ci) {
-        error = "--level and --method choose how --ci forms the intervals; add --ci";
+    if ((options.level && !options.ci && !options.pretest) || (options.method && !options.ci)) {
+        error =
+            "--level and --method choose how --ci forms the intervals (--level also the "
+            "limits of --pretest); add --ci";
         return std::nullopt;
     }
     if (options.level) {

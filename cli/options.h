@@ -21,14 +21,15 @@ struct Options {
     // The texts of --level and --method, read by ReadIntervalOptions.
     std::optional<std::string_view> level;
     std::optional<std::string_view> method;
+    std::optional<std::string_view> pretest;  // --pretest P, as given
     std::vector<std::string_view> cells;
 };
 
 // Reads the arguments (without the program name). Nothing when they are wrong:
-// an unknown option, --batch, --level or --method without its value or given
-// twice, --jobs without a number from 1 to kMaxBatchJobs, given twice or
-// without --batch, --batch with cells or with --json, or other than four
-// cells without --batch. --help and --version win over everything that
+// an unknown option, --batch, --level, --method or --pretest without its
+// value or given twice, --jobs without a number from 1 to kMaxBatchJobs, given
+// twice or without --batch, --batch with cells or with --json, or other than
+// four cells without --batch. --help and --version win over everything that
 // follows them.
 std::optional<Options> ParseOptions(std::span<const std::string_view> args);
 

@@ -15,10 +15,12 @@
 #include "fd_source.h"
 #include "interval_text.h"
 #include "kelvara/intervals.h"
+#include "kelvara/posttest.h"
 #include "kelvara/report.h"
 #include "kelvara/report_json.h"
 #include "kelvara/version.h"
 #include "options.h"
+#include "posttest_text.h"
 
 namespace kelvara::cli {
 
@@ -41,8 +43,8 @@ std::string HelpText() {
         "  --json        write one JSON object instead of the report text\n"
         "  --ci          add the confidence intervals: a section after the report,\n"
         "                or \"ci\" in each JSON entry that has one\n"
-        "  --level L     with --ci: the level, a fraction (0.9) or a percentage (90%)\n"
-        "                strictly between 0 and 1; default ";
+        "  --level L     with --ci or --pretest: the level, a fraction (0.9) or a\n"
+        "                percentage (90%) strictly between 0 and 1; default ";
     const IntervalOptions defaults;
     std::array<char, 32> level;  // written by to_chars before it is read
     help.append(level.data(),
@@ -62,6 +64,12 @@ std::string HelpText() {
         "  --batch FILE  read CSV rows a,b,c,d or id,a,b,c,d (optional header line)\n"
         "                from FILE, or from standard input for -, and write one CSV\n"
         "                row of results per input row\n"
+        "  --pretest P   add the probability of the disorder after a positive and a\n"
+        "                negative result, and the predictive values, for pre-test\n"
+        "                probability P (0.12 or 12%): a section after the report,\n"
+        "                \"posttest\" in the JSON, or four columns more with --batch,\n"
+        "                where a column named pretest (header line required) gives\n"
+        "                a row its own P\n"
         "  --jobs N      format --batch rows on N threads (1 to ";
     help += std::to_string(kMaxBatchJobs);
     help +=
@@ -72,19 +80,22 @@ std::string HelpText() {
         "  --version     show the version\n"
         "\n"
         "Check messages and bad batch rows go to standard error. Exit status:\n"
-        "0 done, 1 no data to calculate, 2 wrong usage (a bad level or method\n"
-        "among it), 3 a batch row was bad, 4 the batch input cannot be read.\n";
+        "0 done, 1 no data to calculate, 2 wrong usage (a bad level, method or\n"
+        "pre-test probability among it), 3 a batch row was bad, 4 the batch input\n"
+        "cannot be read.\n";
     return help;
 }
 constexpr std::string_view kVersionLine = "kelvara-report " KELVARA_VERSION "\n";
 
-int RunBatchCommand(const Options& options, const IntervalOptions& intervals, std::ostream& out,
-                    std::ostream& err, const CommandStreams& streams) {
+int RunBatchCommand(const Options& options, const IntervalOptions& intervals,
+                    std::optional<double> pretest, std::ostream& out, std::ostream& err,
+                    const CommandStreams& streams) {
     BatchSettings settings;
     settings.ci = options.ci;
     settings.progress = streams.errIsTerminal;
     settings.jobs = options.jobs.value_or(DefaultBatchJobs());
     settings.intervals = intervals;
+    settings.pretest = pretest;
     if (*options.batch == "-") {
         std::istringstream none;
         return RunBatch(streams.in != nullptr ? *streams.in : none, out, err, settings);
@@ -124,8 +135,17 @@ int RunReportCommand(std::span<const std::string_view> args, std::ostream& out, 
         err << "kelvara-report: " << error << '\n';
         return 2;
     }
+    std::optional<double> pretest;
+    if (options->pretest) {
+        const PretestReading reading = ReadPretest(*options->pretest, PretestScale::Probability);
+        if (!reading.ok) {
+            err << "kelvara-report: --pretest: " << reading.error << '\n';
+            return 2;
+        }
+        pretest = reading.value;
+    }
     if (options->batch) {
-        return RunBatchCommand(*options, *intervalOptions, out, err, streams);
+        return RunBatchCommand(*options, *intervalOptions, pretest, out, err, streams);
     }
 
     const std::vector<std::string_view>& cells = options->cells;
@@ -138,16 +158,27 @@ int RunReportCommand(std::span<const std::string_view> args, std::ostream& out, 
     if (options->ci && calculation.report) {
         intervals = ConfidenceIntervals(calculation.table, *intervalOptions);
     }
+    // The post-test limits at the level the intervals have.
+    std::optional<PostTest> post;
+    if (pretest && calculation.report) {
+        post = options->ci
+                   ? ComputePostTest(intervals, *pretest, *intervalOptions)
+                   : ComputePostTest(calculation.table, ComputeStatistics(calculation.table),
+                                     *pretest, *intervalOptions);
+    }
     if (options->json) {
         // The options are stated when chosen, so that the JSON of plain --ci
         // stays as it has always been.
         const bool chosen = options->level || options->method;
-        out << (chosen ? CalculationJson(calculation, intervals, *intervalOptions)
-                       : CalculationJson(calculation, intervals));
+        out << CalculationJson(calculation, intervals, chosen ? &*intervalOptions : nullptr,
+                               post ? &*post : nullptr);
     } else if (calculation.report) {
         out << calculation.report->Text();
         if (options->ci) {
             out << IntervalsText(intervals, *intervalOptions);
+        }
+        if (post) {
+            out << PostTestText(*post, !options->ci);
         }
     }
     out.flush();

@@ -179,6 +179,34 @@ PostTest ComputePostTest(std::span<const IntervalRow> intervals, double pretest,
     return post;
 }
 
+std::array<PostTestRow, kPostTestRowCount> PostTestRows(const PostTest& post) {
+    const auto withLimits = [](std::string_view label, double estimate, bool defined, double lower,
+                               double upper, std::string_view reason) {
+        return PostTestRow{label, estimate, true, defined, lower, upper, reason};
+    };
+    const auto plain = [](std::string_view label, double estimate) {
+        return PostTestRow{label, estimate, false, false, 0, 0, {}};
+    };
+    return {{
+        plain("Pre-test probability p", post.pretest),
+        plain("Pre-test odds", post.pretestOdds),
+        withLimits("Post-test probability, positive result", post.positive.probability,
+                   post.positive.defined, post.positive.lower, post.positive.upper,
+                   post.positive.reason),
+        withLimits("Post-test probability, negative result", post.negative.probability,
+                   post.negative.defined, post.negative.lower, post.negative.upper,
+                   post.negative.reason),
+        withLimits("Positive predictive value at p", post.ppv, post.positive.defined, post.ppvLower,
+                   post.ppvUpper, post.positive.reason),
+        withLimits("Negative predictive value at p", post.npv, post.npvDefined, post.npvLower,
+                   post.npvUpper, post.negative.reason),
+    }};
+}
+
+std::string PostTestLimitsLine(const PostTest& post) {
+    return LevelPercentText(post.level) + "% limits: " + std::string(kMethodPostTest);
+}
+
 PostTest ComputePostTest(const ContingencyTable& table, const Statistics& statistics,
                          double pretest, const IntervalOptions& options) {
     return ComputePostTest(ComputeIntervals(table, statistics, options), pretest, options);

@@ -120,7 +120,7 @@ std::string CalculationJson(const Calculation& calculation) {
 namespace {
 
 std::string JsonOf(const Calculation& calculation, std::span<const IntervalRow> intervals,
-                   const IntervalOptions* options) {
+                   const IntervalOptions* options, const PostTest* posttest) {
     std::string out;
     out.reserve(8192);
     out += "{\"messages\":[";
@@ -181,6 +181,10 @@ std::string JsonOf(const Calculation& calculation, std::span<const IntervalRow> 
     } else {
         out += "null";
     }
+    if (posttest != nullptr) {
+        out += ",\"posttest\":";
+        AppendPostTestJson(out, *posttest);
+    }
     out += "}\n";
     return out;
 }
@@ -189,12 +193,17 @@ std::string JsonOf(const Calculation& calculation, std::span<const IntervalRow> 
 
 std::string CalculationJson(const Calculation& calculation,
                             std::span<const IntervalRow> intervals) {
-    return JsonOf(calculation, intervals, nullptr);
+    return JsonOf(calculation, intervals, nullptr, nullptr);
 }
 
 std::string CalculationJson(const Calculation& calculation, std::span<const IntervalRow> intervals,
                             const IntervalOptions& options) {
-    return JsonOf(calculation, intervals, &options);
+    return JsonOf(calculation, intervals, &options, nullptr);
+}
+
+std::string CalculationJson(const Calculation& calculation, std::span<const IntervalRow> intervals,
+                            const IntervalOptions* options, const PostTest* posttest) {
+    return JsonOf(calculation, intervals, options, posttest);
 }
 
 }  // namespace kelvara

@@ -24,6 +24,10 @@ struct LineCase {
     double ratio;
 };
 
+void PrintTo(const LineCase& k, std::ostream* os) {
+    *os << "p " << k.p << ", LR " << k.ratio;
+}
+
 class NomogramLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(NomogramLines, TheLineThroughPAndTheRatioMeetsThePostTestScaleAtBayesResult) {

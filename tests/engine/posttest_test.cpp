@@ -85,6 +85,10 @@ struct BayesCase {
     double tolerance;
 };
 
+void PrintTo(const BayesCase& k, std::ostream* os) {
+    *os << k.a << " " << k.b << " " << k.c << " " << k.d << " at p = " << k.p;
+}
+
 class PostTestByBayes : public ::testing::TestWithParam<BayesCase> {};
 
 TEST_P(PostTestByBayes, MatchesBayesTheoremAndTheLogitLimits) {
@@ -140,6 +144,10 @@ struct EdgeCase {
     const char* positiveReason;  // "" when the positive result's limits are defined
     const char* negativeReason;
 };
+
+void PrintTo(const EdgeCase& k, std::ostream* os) {
+    *os << k.a << " " << k.b << " " << k.c << " " << k.d;
+}
 
 class PostTestEdges : public ::testing::TestWithParam<EdgeCase> {};
 
@@ -232,6 +240,10 @@ struct ReadCase {
     const char* sameAs;   // a text that reads (strtod) as the expected double; nullptr: error
     const char* inError;  // a piece of the error message
 };
+
+void PrintTo(const ReadCase& k, std::ostream* os) {
+    *os << '"' << k.text << '"' << (k.scale == PretestScale::Percent ? " in percent" : "");
+}
 
 class PretestText : public ::testing::TestWithParam<ReadCase> {};
 

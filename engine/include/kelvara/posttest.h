@@ -4,6 +4,7 @@
 // C++, no Qt.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,5 +96,23 @@ PostTest ComputePostTest(std::span<const IntervalRow> intervals, double pretest,
 // The same from the table and its statistics (ComputeStatistics(table)).
 PostTest ComputePostTest(const ContingencyTable& table, const Statistics& statistics,
                          double pretest, const IntervalOptions& options = {});
+
+// The section's numbers as rows, in the order they are shown on the command
+// line and in the window: pre-test probability, pre-test odds, post-test
+// probability after a positive and after a negative result, PPV and NPV at p.
+struct PostTestRow {
+    std::string_view label;
+    double estimate = 0;
+    bool hasLimits = false;  // false for the pre-test probability and odds
+    bool defined = false;    // the limits are defined
+    double lower = 0;
+    double upper = 0;
+    std::string_view reason;  // why the limits are not defined
+};
+inline constexpr int kPostTestRowCount = 6;
+std::array<PostTestRow, kPostTestRowCount> PostTestRows(const PostTest& post);
+
+// The line that says how the limits are formed: "95% limits: ...".
+std::string PostTestLimitsLine(const PostTest& post);
 
 }  // namespace kelvara

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kelvara/intervals.h"
+#include "kelvara/posttest.h"
 #include "kelvara/report.h"
 
 namespace kelvara {
@@ -24,6 +25,18 @@ std::string CalculationJson(const Calculation& calculation, std::span<const Inte
 // method's name).
 std::string CalculationJson(const Calculation& calculation, std::span<const IntervalRow> intervals,
                             const IntervalOptions& options);
+
+// The same with the options when `options` is given and, when `posttest` is
+// given, the post-test numbers: "posttest" after "report", see
+// AppendPostTestJson.
+std::string CalculationJson(const Calculation& calculation, std::span<const IntervalRow> intervals,
+                            const IntervalOptions* options, const PostTest* posttest);
+
+// The post-test numbers as a JSON object: "pretest", then "positive" and
+// "negative", each with "probability", "lower", "upper", "defined" and
+// "reason" when not defined, then "ppv" and "npv". Unrounded doubles, null
+// when not finite.
+void AppendPostTestJson(std::string& out, const PostTest& post);
 
 // One interval as a JSON object: "defined", "method", "lower" and "upper"
 // (null when not defined, or for an infinite limit of the number needed to

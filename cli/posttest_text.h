@@ -1,0 +1,16 @@
+// The "Post-test Probability" section that --pretest prints after the report
+// (and after the intervals with --ci).
+#pragma once
+
+#include <string>
+
+#include "kelvara/posttest.h"
+
+namespace kelvara::cli {
+
+// The section with CR LF line ends, the last line closed. It starts with one
+// empty line; when `closeLineFirst` is set, with the line end that closes
+// the line before it as well (the report's notice line has none).
+std::string PostTestText(const PostTest& post, bool closeLineFirst);
+
+}  // namespace kelvara::cli
