@@ -534,6 +534,9 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
             continue;
         }
         IntervalRow& row = rows[next++];
+        if (((options.entries >> entry) & 1) == 0) {
+            continue;  // not asked for
+        }
         row.entry = entry;
         row.name = spec.name;
         row.label = ShortLabel(entry);

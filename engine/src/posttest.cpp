@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "kelvara/entries.h"
@@ -209,7 +210,10 @@ std::string PostTestLimitsLine(const PostTest& post) {
 
 PostTest ComputePostTest(const ContingencyTable& table, const Statistics& statistics,
                          double pretest, const IntervalOptions& options) {
-    return ComputePostTest(ComputeIntervals(table, statistics, options), pretest, options);
+    // The two likelihood ratios' intervals alone, at the options' level.
+    IntervalOptions ratios = options;
+    ratios.entries = (std::uint64_t{1} << kLRPosEntry) | (std::uint64_t{1} << kLRNegEntry);
+    return ComputePostTest(ComputeIntervals(table, statistics, ratios), pretest, options);
 }
 
 }  // namespace kelvara

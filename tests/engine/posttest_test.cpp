@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -229,6 +230,40 @@ TEST(PostTest, TheLimitsComeFromTheIntervalsPassedIn) {
     EXPECT_DOUBLE_EQ(post.positive.lower, 0.5 / 1.5);  // odds 0.25 x 2
     EXPECT_DOUBLE_EQ(post.positive.upper, 2.0 / 3.0);  // odds 0.25 x 8
     EXPECT_EQ(post.level, 0.9);
+}
+
+TEST(PostTest, IntervalsAskedForAloneAreTheSameAsAmongAll) {
+    const ContingencyTable table = BuildTable("45", "15", "20", "30");
+    const Statistics statistics = ComputeStatistics(table);
+    const auto all = ComputeIntervals(table, statistics);
+    IntervalOptions some;
+    some.entries = 0;
+    std::size_t asked = 0;
+    for (std::size_t i = 0; i < all.size(); i += 7) {
+        some.entries |= std::uint64_t{1} << all[i].entry;
+        ++asked;
+    }
+    const auto rows = ComputeIntervals(table, statistics, some);
+    std::size_t formed = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i % 7 == 0) {
+            EXPECT_EQ(rows[i].name, all[i].name);
+            EXPECT_EQ(rows[i].lower, all[i].lower) << all[i].name;
+            EXPECT_EQ(rows[i].upper, all[i].upper) << all[i].name;
+            EXPECT_TRUE(rows[i].defined);
+            ++formed;
+        } else {
+            EXPECT_TRUE(rows[i].name.empty()) << all[i].name;
+            EXPECT_FALSE(rows[i].defined) << all[i].name;
+        }
+    }
+    EXPECT_EQ(formed, asked);
+    // And the post-test numbers are the same either way.
+    const PostTest fromAll = ComputePostTest(all, 0.3);
+    const PostTest fromTable = ComputePostTest(table, statistics, 0.3);
+    EXPECT_EQ(fromAll.positive.lower, fromTable.positive.lower);
+    EXPECT_EQ(fromAll.negative.upper, fromTable.negative.upper);
+    EXPECT_EQ(fromAll.npvLower, fromTable.npvLower);
 }
 
 // ---------------------------------------------------------------------------

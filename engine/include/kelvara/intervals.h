@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +64,12 @@ inline constexpr ProportionMethodSpec kProportionMethods[] = {
 struct IntervalOptions {
     double level = 0.95;
     ProportionMethod method = ProportionMethod::Wilson;
+    // Which entries' intervals to form: bit i for report entry i (0-based),
+    // all by default. The row of an entry left out stays IntervalRow{}: no
+    // name, not defined. For a caller that needs one or two of them.
+    std::uint64_t entries = ~std::uint64_t{0};
 };
+static_assert(kEntryCount <= 64, "IntervalOptions::entries has a bit for each entry");
 
 // The row of kProportionMethods for `method`; Wilson's for a value outside
 // the enumeration.
