@@ -7,6 +7,8 @@
 #include "kelvara/ui/AboutWnd.h"
 #include "kelvara/ui/ControlWnd.h"
 #include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/IntervalsWnd.h"
+#include "kelvara/ui/PostTestWnd.h"
 #include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara {
@@ -45,6 +47,8 @@ void HandleAboutMenu::EnableMenuItems() {
     if (!qobject_cast<const ui::DescriptionWnd*>(front)) {
         kelvara::DescriptionMenuItem()->SetEnabled(true);
     }
+    IntervalsMenuItem()->SetEnabled(true);
+    PostTestMenuItem()->SetEnabled(true);
 }
 
 bool HandleAboutMenu::AboutKelvara_Action() {
@@ -64,6 +68,16 @@ bool HandleAboutMenu::ControlMenuItem_Action() {
 
 bool HandleAboutMenu::DescriptionMenuItem_Action() {
     ShowInFront(DescriptionWnd(services_));
+    return false;
+}
+
+bool HandleAboutMenu::IntervalsMenuItem_Action() {
+    ShowInFront(IntervalsWnd(services_));
+    return false;
+}
+
+bool HandleAboutMenu::PostTestMenuItem_Action() {
+    ShowInFront(PostTestWnd(services_));
     return false;
 }
 

@@ -43,20 +43,24 @@ class HandleAboutMenu : public QApplication {
     static QString Stage();
 
     // Its menu event and handlers, registered by start-up: it
-    // enables AboutKelvara; both About items request the About window and
-    // show it. The handlers return false.
+    // enables AboutKelvara and the intervals and post-test items; both About
+    // items request the About window and show it, the other two their
+    // windows, from any window. The handlers return false.
     void EnableMenuItems();
     bool AboutKelvara_Action();
     bool AboutMenuItem_Action();
     // The Window menu's commands from any window, also one without handlers
     // of its own (the intervals window, any window added later): both About
-    // items are enabled; Control and Description unless their own window is
-    // in front, and each requests that window and shows it. With the Control
+    // items are enabled, and the intervals and post-test items; Control and
+    // Description unless their own window is in front. Each requests its
+    // window and shows it. With the Control
     // or the description window in front, the enabling is the same as those
     // windows' own. A window in front that serves the
     // item too shows the same window first, so the outcome is the same.
     bool ControlMenuItem_Action();
     bool DescriptionMenuItem_Action();
+    bool IntervalsMenuItem_Action();
+    bool PostTestMenuItem_Action();
 
   private:
     const ui::WindowServices services_;

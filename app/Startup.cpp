@@ -80,6 +80,10 @@ void Startup::ApplicationAddMenuHandlers() {
                         [app] { return app->ControlMenuItem_Action(); });
     menu.AddMenuHandler(app, MenuItemNames::kDescriptionMenuItem,
                         [app] { return app->DescriptionMenuItem_Action(); });
+    menu.AddMenuHandler(app, MenuItemNames::kIntervalsMenuItem,
+                        [app] { return app->IntervalsMenuItem_Action(); });
+    menu.AddMenuHandler(app, MenuItemNames::kPostTestMenuItem,
+                        [app] { return app->PostTestMenuItem_Action(); });
 }
 
 void Startup::LateStartup() {

@@ -112,6 +112,11 @@ void Menu::Untitled3() {
     AddItem(window, MenuItemKind::AppleMenu, MenuItemNames::kAboutKelvara, false,
             QStringLiteral("About &Kelvara") + kEllipsis, true);
     AddItem(window, MenuItemKind::AppleMenu, MenuItemNames::kUntitledMenu5, false, QString(), true);
+    // The windows of the last calculation, after the items above.
+    AddItem(window, MenuItemKind::Plain, MenuItemNames::kIntervalsMenuItem, false,
+            QStringLiteral("95% Confidence &Intervals") + kEllipsis, true);
+    AddItem(window, MenuItemKind::Plain, MenuItemNames::kPostTestMenuItem, false,
+            QStringLiteral("&Post-test Probability") + kEllipsis, true);
 }
 
 void Menu::Untitled4() {

@@ -20,4 +20,12 @@ MenuItem* ControlMenuItem() {
     return Menu::Shared().RequireItem(MenuItemNames::kControlMenuItem);
 }
 
+MenuItem* IntervalsMenuItem() {
+    return Menu::Shared().RequireItem(MenuItemNames::kIntervalsMenuItem);
+}
+
+MenuItem* PostTestMenuItem() {
+    return Menu::Shared().RequireItem(MenuItemNames::kPostTestMenuItem);
+}
+
 }  // namespace kelvara

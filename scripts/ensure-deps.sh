@@ -7,7 +7,7 @@ set -euo pipefail
 mode=${1:-test}
 
 # Building the program.
-build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev fonts-urw-base35 fonts-dejavu-core libfast-float-dev
+build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-urw-base35 fonts-dejavu-core libfast-float-dev
             libx11-dev libxdamage-dev libboost-math-dev)
 # Running the tests and benchmarks.
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils xclip

@@ -1,25 +1,32 @@
 // The Control window's way to the intervals of its last calculation: the
 // results area's context menu keeps its standard entries (undo, copy, select
-// all…) and offers "95% Confidence Intervals…" below them, which brings up
-// the intervals window. The entry is enabled while the area holds the report
-// of a Calculate; an emptied area (a cell changed, Clear, the text deleted)
-// drops that calculation.
+// all…) and offers "95% Confidence Intervals…" and "Post-test Probability…"
+// below them, which bring up the intervals and the post-test window, with the
+// captions of the Window menu's items for them. The entries are enabled while
+// the area holds the report of a Calculate; an emptied area (a cell changed,
+// Clear, the text deleted) drops that calculation.
 #include <QAction>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTextEdit>
 
+#include "kelvara/menu/MenuItem.h"
+#include "kelvara/menu/MenuItems.h"
 #include "kelvara/ui/CalculationStore.h"
 #include "kelvara/ui/ControlWnd.h"
 #include "kelvara/ui/IntervalsWnd.h"
+#include "kelvara/ui/PostTestWnd.h"
 #include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara::ui {
 
 void ControlWnd::OfferIntervalsCommand() {
-    intervalsAction_ = new QAction(tr("95% Confidence Intervals…"), this);
+    intervalsAction_ = new QAction(kelvara::IntervalsMenuItem()->Text(), this);
     intervalsAction_->setObjectName(QStringLiteral("ConfidenceIntervals"));
     connect(intervalsAction_, &QAction::triggered, this, &ControlWnd::ConfidenceIntervals_Action);
+    postTestAction_ = new QAction(kelvara::PostTestMenuItem()->Text(), this);
+    postTestAction_->setObjectName(QStringLiteral("PostTestProbability"));
+    connect(postTestAction_, &QAction::triggered, this, &ControlWnd::PostTestProbability_Action);
 
     resultsFld_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(resultsFld_, &QWidget::customContextMenuRequested, this,
@@ -35,8 +42,11 @@ std::unique_ptr<QMenu> ControlWnd::ResultsFldContextMenu(const QPoint& position)
                             position.y() + resultsFld_->verticalScrollBar()->value());
     std::unique_ptr<QMenu> menu(resultsFld_->createStandardContextMenu(inDocument));
     menu->addSeparator();
-    intervalsAction_->setEnabled(services_.store.ReportedTable().has_value());
+    const bool reported = services_.store.ReportedTable().has_value();
+    intervalsAction_->setEnabled(reported);
     menu->addAction(intervalsAction_);
+    postTestAction_->setEnabled(reported);
+    menu->addAction(postTestAction_);
     return menu;
 }
 
@@ -56,6 +66,11 @@ void ControlWnd::ResultsFld_TextChange() {
 
 bool ControlWnd::ConfidenceIntervals_Action() {
     ShowInFront(kelvara::IntervalsWnd(services_));
+    return false;
+}
+
+bool ControlWnd::PostTestProbability_Action() {
+    ShowInFront(kelvara::PostTestWnd(services_));
     return false;
 }
 

@@ -79,6 +79,12 @@ MenuItem* DescriptionWnd::AboutKelvara() const {
 MenuItem* DescriptionWnd::UntitledMenu5() const {
     return MenuBarItem(MenuItemNames::kUntitledMenu5);
 }
+MenuItem* DescriptionWnd::IntervalsMenuItem() const {
+    return MenuBarItem(MenuItemNames::kIntervalsMenuItem);
+}
+MenuItem* DescriptionWnd::PostTestMenuItem() const {
+    return MenuBarItem(MenuItemNames::kPostTestMenuItem);
+}
 MenuItem* DescriptionWnd::UntitledMenu4() const {
     return MenuBarItem(MenuItemNames::kUntitledMenu4);
 }

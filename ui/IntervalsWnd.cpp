@@ -26,6 +26,7 @@
 #include "kelvara/ui/CalculationStore.h"
 #include "kelvara/ui/IntervalSettings.h"
 #include "kelvara/ui/IntervalTableModel.h"
+#include "kelvara/ui/TableCaption.h"
 
 namespace kelvara::ui {
 
@@ -43,22 +44,6 @@ constexpr double kPercentStep = 0.5;
 
 QString FromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-// A count as the user typed it: whole counts without decimals, a pasted
-// fraction with four.
-QString CellValue(double v) {
-    if (std::isfinite(v) && v == std::trunc(v)) {
-        return FromStd(FormatInteger(TruncateToInt64(v)));
-    }
-    return FromStd(FormatNumber(v, Pattern::Fixed4));
-}
-
-// "a = 45, b = 15, c = 20, d = 30 (N = 110)": which table the rows belong to.
-QString TableCaption(const ContingencyTable& table) {
-    return QStringLiteral("a = %1, b = %2, c = %3, d = %4 (N = %5)")
-        .arg(CellValue(table.a), CellValue(table.b), CellValue(table.c),
-             FromStd(FormatInteger(table.CellD)), FromStd(FormatInteger(table.GrandSum)));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "kelvara/ui/ControlWnd.h"
 #include "kelvara/ui/DescriptionWnd.h"
 #include "kelvara/ui/IntervalsWnd.h"
+#include "kelvara/ui/PostTestWnd.h"
 
 namespace kelvara {
 
@@ -41,6 +42,10 @@ ui::AboutWnd* AboutWnd(const ui::WindowServices& services) {
 
 ui::IntervalsWnd* IntervalsWnd(const ui::WindowServices& services) {
     return OpenWindowOf<ui::IntervalsWnd>(services);
+}
+
+ui::PostTestWnd* PostTestWnd(const ui::WindowServices& services) {
+    return OpenWindowOf<ui::PostTestWnd>(services);
 }
 
 void ShowInFront(QWidget* window) {

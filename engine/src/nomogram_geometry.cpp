@@ -9,13 +9,22 @@ namespace kelvara {
 
 namespace {
 
-// The marks, as they are written: the probabilities in percent.
-constexpr std::string_view kProbabilityMarks[] = {
-    "0.1", "0.2", "0.5", "1",  "2",  "5",  "10", "20",   "30",   "40",  "50",
-    "60",  "70",  "80",  "90", "95", "98", "99", "99.5", "99.8", "99.9"};
-constexpr std::string_view kRatioMarks[] = {
-    "0.001", "0.002", "0.005", "0.01", "0.02", "0.05", "0.1", "0.2", "0.5", "1",
-    "2",     "5",     "10",    "20",   "50",   "100",  "200", "500", "1000"};
+// The marks, as they are written (the probabilities in percent), and
+// whether each is major.
+struct Mark {
+    std::string_view text;
+    bool major;
+};
+constexpr Mark kProbabilityMarks[] = {
+    {"0.1", true},   {"0.2", false},  {"0.5", false}, {"1", true},   {"2", false},  {"5", false},
+    {"10", true},    {"20", false},   {"30", false},  {"40", false}, {"50", true},  {"60", false},
+    {"70", false},   {"80", false},   {"90", true},   {"95", false}, {"98", false}, {"99", true},
+    {"99.5", false}, {"99.8", false}, {"99.9", true}};
+constexpr Mark kRatioMarks[] = {{"0.001", true}, {"0.002", false}, {"0.005", false}, {"0.01", true},
+                                {"0.02", false}, {"0.05", false},  {"0.1", true},    {"0.2", false},
+                                {"0.5", false},  {"1", true},      {"2", false},     {"5", false},
+                                {"10", true},    {"20", false},    {"50", false},    {"100", true},
+                                {"200", false},  {"500", false},   {"1000", true}};
 
 }  // namespace
 
@@ -53,16 +62,17 @@ NomogramPoint NomogramGeometry::PostTestPoint(double probability, double ratio) 
 
 std::vector<NomogramTick> NomogramGeometry::ProbabilityTicks() {
     std::vector<NomogramTick> ticks;
-    for (const std::string_view mark : kProbabilityMarks) {
-        ticks.push_back({TextToNumber(std::string(mark) + "e-2"), std::string(mark)});
+    for (const Mark& mark : kProbabilityMarks) {
+        ticks.push_back(
+            {TextToNumber(std::string(mark.text) + "e-2"), std::string(mark.text), mark.major});
     }
     return ticks;
 }
 
 std::vector<NomogramTick> NomogramGeometry::RatioTicks() {
     std::vector<NomogramTick> ticks;
-    for (const std::string_view mark : kRatioMarks) {
-        ticks.push_back({TextToNumber(mark), std::string(mark)});
+    for (const Mark& mark : kRatioMarks) {
+        ticks.push_back({TextToNumber(mark.text), std::string(mark.text), mark.major});
     }
     return ticks;
 }

@@ -114,7 +114,8 @@ class IntervalsWindowTest : public QObject {
     QAction* EntryInMenu() {
         const std::unique_ptr<QMenu> menu = window_->ResultsFldContextMenu(QPoint(10, 10));
         const QList<QAction*> actions = menu->actions();
-        return actions.isEmpty() ? nullptr : actions.last();
+        // Below a separator, followed by the post-test window's entry.
+        return actions.size() < 2 ? nullptr : actions[actions.size() - 2];
     }
 
     static QList<IntervalsWnd*> OpenIntervalWindows() {
@@ -191,14 +192,16 @@ class IntervalsWindowTest : public QObject {
         kelvara::testing::DeleteAllWindows();
     }
 
-    // The area's own entries stay; the new one comes last, after a separator.
-    void menuKeepsStandardEntriesAndEndsWithTheEntry() {
+    // The area's own entries stay; the intervals entry and then the post-test
+    // entry come last, after a separator.
+    void menuKeepsStandardEntriesThenTheEntryAndThePostTestEntry() {
         window_->ResultsFld()->setPlainText(QStringLiteral("some text"));
         const std::unique_ptr<QMenu> menu = window_->ResultsFldContextMenu(QPoint(10, 10));
         const QList<QAction*> actions = menu->actions();
         QVERIFY(actions.size() >= 4);
-        QCOMPARE(actions.last()->text(), kEntryText);
-        QVERIFY(actions[actions.size() - 2]->isSeparator());
+        QCOMPARE(actions[actions.size() - 2]->text(), kEntryText);
+        QCOMPARE(actions.last()->text(), QStringLiteral("Post-test Probability…"));
+        QVERIFY(actions[actions.size() - 3]->isSeparator());
         QStringList texts;
         for (QAction* action : actions) {
             texts << action->text();
@@ -220,7 +223,7 @@ class IntervalsWindowTest : public QObject {
 
         QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
-        QAction* entry = menu->actions().last();
+        QAction* entry = menu->actions().value(menu->actions().size() - 2);
         QCOMPARE(entry->text(), kEntryText);
         QVERIFY(entry->isEnabled());
         menu->close();

@@ -79,6 +79,10 @@ const Entry kTable[] = {
     {"WindowMenu", "AboutKelvara", "About Kelvara\u2026", "About &Kelvara\u2026", "",
      MenuItemKind::AppleMenu, false},
     {"WindowMenu", "UntitledMenu5", "", "", "", MenuItemKind::AppleMenu, false},
+    {"WindowMenu", "IntervalsMenuItem", "95% Confidence Intervals\u2026",
+     "95% Confidence &Intervals\u2026", "", MenuItemKind::Plain, false},
+    {"WindowMenu", "PostTestMenuItem", "Post-test Probability\u2026",
+     "&Post-test Probability\u2026", "", MenuItemKind::Plain, false},
     {"", "UntitledMenu4", "", "", "", MenuItemKind::Plain, false},
 };
 
@@ -113,6 +117,8 @@ const Enabling kEnabling[] = {
     {names::kUntitledMenu7, false, false},
     {names::kUntitledMenu6, false, false},
     {names::kUntitledMenu5, false, false},
+    {names::kIntervalsMenuItem, true, true},
+    {names::kPostTestMenuItem, true, true},
 };
 
 Menu& Bar() {
@@ -279,7 +285,8 @@ class MenuTest : public QObject {
         }
         QCOMPARE(itemsOfWindow, (QStringList{names::kControlMenuItem, names::kDescriptionMenuItem,
                                              names::kAboutMenuItem, names::kUntitledMenu6,
-                                             names::kAboutKelvara, names::kUntitledMenu5}));
+                                             names::kAboutKelvara, names::kUntitledMenu5,
+                                             names::kIntervalsMenuItem, names::kPostTestMenuItem}));
     }
 
     void aboutCaptionsEndInOneEllipsis() {
@@ -297,7 +304,7 @@ class MenuTest : public QObject {
             QVERIFY2(!names.contains(entry->Name()), qPrintable(entry->Name()));
             names.insert(entry->Name());
         }
-        QCOMPARE(names.size(), 20);
+        QCOMPARE(names.size(), 22);
         QVERIFY(!Bar().Item(names::kPrint));  // the bar has no Print item
         QCOMPARE(AboutKelvara(), ItemNamed(names::kAboutKelvara));
         QCOMPARE(AboutMenuItem(), ItemNamed(names::kAboutMenuItem));
@@ -305,18 +312,19 @@ class MenuTest : public QObject {
         QCOMPARE(ControlMenuItem(), ItemNamed(names::kControlMenuItem));
     }
 
-    // The description window's twenty accessors look in its own bar: the
+    // The description window's twenty-two accessors look in its own bar: the
     // same shared entries.
     void descriptionWindowAccessors() {
         ui::DescriptionWnd* window = DescriptionWnd(services_);
         const std::vector<MenuItem*> found = {
-            window->UntitledMenu3(), window->UntitledMenu2(),   window->FileQuit(),
-            window->UntitledMenu8(), window->UntitledMenu0(),   window->EditUndo(),
-            window->UntitledMenu1(), window->EditCut(),         window->EditCopy(),
-            window->EditPaste(),     window->EditClear(),       window->UntitledMenu7(),
-            window->WindowMenu(),    window->ControlMenuItem(), window->DescriptionMenuItem(),
-            window->AboutMenuItem(), window->UntitledMenu6(),   window->AboutKelvara(),
-            window->UntitledMenu5(), window->UntitledMenu4()};
+            window->UntitledMenu3(), window->UntitledMenu2(),     window->FileQuit(),
+            window->UntitledMenu8(), window->UntitledMenu0(),     window->EditUndo(),
+            window->UntitledMenu1(), window->EditCut(),           window->EditCopy(),
+            window->EditPaste(),     window->EditClear(),         window->UntitledMenu7(),
+            window->WindowMenu(),    window->ControlMenuItem(),   window->DescriptionMenuItem(),
+            window->AboutMenuItem(), window->UntitledMenu6(),     window->AboutKelvara(),
+            window->UntitledMenu5(), window->IntervalsMenuItem(), window->PostTestMenuItem(),
+            window->UntitledMenu4()};
         QCOMPARE(found, Bar().AllEntries());
     }
 
@@ -353,7 +361,8 @@ class MenuTest : public QObject {
         }
         QCOMPARE(window,
                  (QStringList{"&Control", "&Description", QStringLiteral("&") + kAboutCaption,
-                              QStringLiteral("About &Kelvara\u2026")}));
+                              QStringLiteral("About &Kelvara\u2026"),
+                              "95% Confidence &Intervals\u2026", "&Post-test Probability\u2026"}));
         QCOMPARE(ItemNamed(names::kUntitledMenu2)->Submenu()->actions(),
                  QList<QAction*>{ItemNamed(names::kFileQuit)->Action()});
     }
@@ -376,7 +385,8 @@ class MenuTest : public QObject {
         // the windows that register no handlers of their own.
         QCOMPARE(Bar().HandlerNames(App()),
                  (QStringList{names::kAboutKelvara, names::kAboutMenuItem, names::kControlMenuItem,
-                              names::kDescriptionMenuItem}));
+                              names::kDescriptionMenuItem, names::kIntervalsMenuItem,
+                              names::kPostTestMenuItem}));
         QVERIFY(Bar().HasEnableMenuItemsHandler(App()));
         ui::ControlWnd* control = ControlWnd(services_);
         QCOMPARE(Bar().HandlerNames(control),

@@ -31,10 +31,12 @@ struct NomogramPoint {
 };
 
 // A mark on a scale and its text ("0.1", "50", "99.9" in percent; "0.001",
-// "1", "1000" for the ratio).
+// "1", "1000" for the ratio). A major mark's label comes first where not all
+// labels fit: the powers of ten, and 50%, 90%, 99% and 99.9%.
 struct NomogramTick {
     double value = 0;
     std::string label;
+    bool major = false;
 };
 
 class NomogramGeometry {

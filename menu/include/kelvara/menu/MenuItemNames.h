@@ -33,6 +33,8 @@ inline constexpr char kAboutMenuItem[] = "AboutMenuItem";
 inline constexpr char kUntitledMenu6[] = "UntitledMenu6";
 inline constexpr char kAboutKelvara[] = "AboutKelvara";
 inline constexpr char kUntitledMenu5[] = "UntitledMenu5";
+inline constexpr char kIntervalsMenuItem[] = "IntervalsMenuItem";
+inline constexpr char kPostTestMenuItem[] = "PostTestMenuItem";
 
 // Commands that are registered like menu handlers but have no entry in the
 // bar, so the bar never offers them: the description window's print command

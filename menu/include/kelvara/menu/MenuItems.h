@@ -11,5 +11,7 @@ MenuItem* AboutKelvara();
 MenuItem* AboutMenuItem();
 MenuItem* DescriptionMenuItem();
 MenuItem* ControlMenuItem();
+MenuItem* IntervalsMenuItem();
+MenuItem* PostTestMenuItem();
 
 }  // namespace kelvara

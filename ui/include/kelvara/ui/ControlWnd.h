@@ -108,11 +108,14 @@ class ControlWnd : public QMainWindow {
 
     // The intervals of the last calculation (ControlWndIntervals.cpp): the
     // results area's context menu, its standard entries with "95% Confidence
-    // Intervals…" below them, enabled while the area holds a report.
+    // Intervals…" and "Post-test Probability…" below them, enabled while the
+    // area holds a report.
     std::unique_ptr<QMenu> ResultsFldContextMenu(const QPoint& position);
     void ResultsFld_ContextMenu(const QPoint& position);
     QAction* IntervalsAction() const { return intervalsAction_; }
     bool ConfidenceIntervals_Action();
+    QAction* PostTestAction() const { return postTestAction_; }
+    bool PostTestProbability_Action();
 
   protected:
     bool event(QEvent* event) override;
@@ -181,6 +184,7 @@ class ControlWnd : public QMainWindow {
 
     GridHints* hints_ = nullptr;
     QAction* intervalsAction_ = nullptr;
+    QAction* postTestAction_ = nullptr;
 };
 
 }  // namespace kelvara::ui

@@ -71,6 +71,8 @@ class DescriptionWnd : public QMainWindow {
     MenuItem* UntitledMenu6() const;
     MenuItem* AboutKelvara() const;
     MenuItem* UntitledMenu5() const;
+    MenuItem* IntervalsMenuItem() const;
+    MenuItem* PostTestMenuItem() const;
     MenuItem* UntitledMenu4() const;
 
     // The menu commands (in DescriptionWndMenus.cpp): the handlers

@@ -18,12 +18,14 @@ class AboutWnd;
 class ControlWnd;
 class DescriptionWnd;
 class IntervalsWnd;
+class PostTestWnd;
 }  // namespace ui
 
 ui::ControlWnd* ControlWnd(const ui::WindowServices& services);
 ui::DescriptionWnd* DescriptionWnd(const ui::WindowServices& services);
 ui::AboutWnd* AboutWnd(const ui::WindowServices& services);
 ui::IntervalsWnd* IntervalsWnd(const ui::WindowServices& services);
+ui::PostTestWnd* PostTestWnd(const ui::WindowServices& services);
 
 // Shows a window in front: visible, restored if it was minimised, raised and
 // active.

@@ -1,0 +1,66 @@
+// The Fagan nomogram of a post-test calculation, painted with QPainter on
+// any device: the window's view, an image, an SVG or PDF file, a printer.
+//
+// Three vertical scales (pre-test probability, likelihood ratio, post-test
+// probability; placed by kelvara::NomogramGeometry), a mark at the pre-test
+// probability, and for each result a straight line from it through the
+// likelihood ratio to the post-test probability, over a band from the
+// ratio's lower to its upper limit. The positive result's line is solid over
+// a band hatched one way, the negative result's dashed over a band hatched
+// the other way, so that the two stay apart in print and in greyscale too.
+// A ratio that is not finite or not above 0 gets no line and no band.
+#pragma once
+
+#include <QRectF>
+#include <QRgb>
+#include <QString>
+
+#include "kelvara/nomogram_geometry.h"
+#include "kelvara/posttest.h"
+
+class QFontMetricsF;
+class QPainter;
+
+namespace kelvara::ui {
+
+// The colours of the two lines (their bands are lighter tints).
+inline constexpr QRgb kPositiveLineRgb = 0xb2182b;
+inline constexpr QRgb kNegativeLineRgb = 0x2166ac;
+
+// One result's line.
+struct NomogramLine {
+    bool drawn = false;  // the likelihood ratio is finite and above 0
+    double ratio = 0;
+    bool band = false;  // its interval is defined
+    double ratioLower = 0;
+    double ratioUpper = 0;
+    double probability = 0;  // where the line meets the post-test scale
+    double lower = 0;
+    double upper = 0;
+};
+
+struct NomogramContent {
+    double pretest = 0.5;
+    NomogramLine positive;
+    NomogramLine negative;
+};
+
+NomogramContent NomogramContentOf(const PostTest& post);
+
+// Why a result has no line, or "" when it has one.
+QString NoLineReason(const NomogramLine& line);
+
+// Where the scales go in `area` for text of `metrics`: room above them for
+// their titles, beside them for their marks' labels and, right of the
+// post-test scale, for the results' labels; below them for the key. The
+// scales stand on pixel centres, so that a one-pixel line covers one column.
+NomogramGeometry NomogramLayout(const QRectF& area, const QFontMetricsF& metrics);
+
+// Paints the nomogram into `area`, white behind it, with the painter's font.
+void PaintNomogram(QPainter& painter, const QRectF& area, const NomogramContent& content);
+
+// A probability in percent as the nomogram labels it: "22.1%", "0.35%",
+// "99.95%".
+QString PercentText(double probability);
+
+}  // namespace kelvara::ui

@@ -1,0 +1,116 @@
+// The post-test window: what a positive or a negative result means for a
+// patient whose pre-test probability the user types (in percent; it starts
+// at the prevalence of the last calculation's table). It shows the post-test
+// probabilities with their limits and the predictive values at that
+// probability in a table, and the Fagan nomogram of them. It follows the
+// calculation store like the intervals window: a new Calculate refills it,
+// an emptied results area leaves it saying that there is no calculation.
+// The nomogram can be saved as PNG, SVG or PDF and printed on one page; the
+// numbers can be copied as tab-separated text. No menu bar; blocks nothing.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "kelvara/contingency_table.h"
+#include "kelvara/posttest.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSettings;
+class QTableWidget;
+
+namespace kelvara::ui {
+
+class CalculationStore;
+class NomogramView;
+class UserSeams;
+struct WindowServices;
+
+class PostTestWnd : public QWidget {
+    Q_OBJECT
+
+  public:
+    // The name by which the single-instance accessor finds the window.
+    static constexpr char kWindowName[] = "PostTestWnd.PostTestWnd";
+
+    // Asks where to save the nomogram; an empty path when the user cancelled.
+    using SavePathChooser = std::function<QString(QWidget* parent)>;
+    // The file dialog: PNG, SVG or PDF.
+    static QString AskSavePath(QWidget* parent);
+
+    // Builds the window and shows it. Reach it through kelvara::PostTestWnd().
+    // It follows the services' store and prints through their printer dialog.
+    // Its limits are at the confidence level chosen in the intervals window,
+    // read from `settings` (the user's settings when none are given) with
+    // each calculation and whenever the window becomes active.
+    explicit PostTestWnd(const WindowServices& services,
+                         SavePathChooser chooseSavePath = &PostTestWnd::AskSavePath,
+                         QWidget* parent = nullptr, std::unique_ptr<QSettings> settings = nullptr);
+    ~PostTestWnd() override;
+
+    QLabel* CaptionTxt() const { return captionTxt_; }
+    QLineEdit* PretestFld() const { return pretestFld_; }
+    QLabel* MessageTxt() const { return messageTxt_; }
+    QTableWidget* ResultsTbl() const { return resultsTbl_; }
+    QLabel* LimitsTxt() const { return limitsTxt_; }
+    NomogramView* Nomogram() const { return nomogram_; }
+    QLabel* NoteTxt() const { return noteTxt_; }
+    QPushButton* CopyBtn() const { return copyBtn_; }
+    QPushButton* SaveBtn() const { return saveBtn_; }
+    QPushButton* PrintBtn() const { return printBtn_; }
+
+    // The numbers shown, when there are any.
+    const std::optional<PostTest>& Current() const { return post_; }
+
+    // Takes the store's reported table: the numbers follow it; the pre-test
+    // probability follows its prevalence until the user types one.
+    void Refresh();
+    // The user changed the pre-test probability.
+    void PretestFld_TextEdit(const QString& text);
+    // The numbers as tab-separated text, unrounded, with a header line.
+    QString TabSeparated() const;
+    void CopyBtn_Action();
+    void SaveBtn_Action();
+    void PrintBtn_Action();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void Layout();
+    void CreateControls();
+    void Recompute();
+    void ShowNumbers();
+
+    CalculationStore& store_;
+    UserSeams& seams_;
+    SavePathChooser chooseSavePath_;
+    std::unique_ptr<QSettings> settings_;
+
+    std::optional<ContingencyTable> table_;
+    std::optional<double> pretest_;
+    bool pretestTyped_ = false;
+    std::optional<PostTest> post_;
+
+    QLabel* captionTxt_ = nullptr;
+    QLineEdit* pretestFld_ = nullptr;
+    QLabel* messageTxt_ = nullptr;
+    QTableWidget* resultsTbl_ = nullptr;
+    QLabel* limitsTxt_ = nullptr;
+    NomogramView* nomogram_ = nullptr;
+    QLabel* noteTxt_ = nullptr;
+    QPushButton* copyBtn_ = nullptr;
+    QPushButton* saveBtn_ = nullptr;
+    QPushButton* printBtn_ = nullptr;
+    QAction* copyAction_ = nullptr;
+};
+
+}  // namespace kelvara::ui
