@@ -10,8 +10,9 @@
 //      change);
 //   4. Alt+W, C: the Window menu by its mnemonic brings the Control window
 //      back to the front;
-//   5. Tab to the results area, the Menu key and the context menu's last
-//      entry (Up, Return): the intervals window comes to the front;
+//   5. Tab to the results area, the Menu key and the context menu's entry
+//      above the last, the post-test window's (Up, Up, Return): the
+//      intervals window comes to the front;
 //      Escape closes it;
 //   6. the intervals window again, then Alt+W, C from it (the program's keys
 //      in a window without the menu bar) back to the Control window, the
@@ -128,10 +129,11 @@ void FocusLikeAWindowManager(Window control) {
 const std::string kIntervals = "95% Confidence Intervals";
 
 // From the Control window, the keyboard in the results area: the Menu key,
-// then the context menu's last entry.
+// then the context menu's entry above the last (the post-test window's).
 Window OpenIntervalsFromTheResultsArea(Display* display, const std::string& after) {
     Key("Menu");
     Pause(300);
+    Key("Up");
     Key("Up");
     Key("Return");
     return WaitForFocusOn(display, kIntervals, after);
@@ -213,7 +215,8 @@ int main(int argc, char** argv) {
     Key("Tab");
     Key("Tab");
     Key("Tab");  // cell d, Clear, Calculate, the results area
-    Window intervals = OpenIntervalsFromTheResultsArea(display, "the context menu's last entry");
+    Window intervals =
+        OpenIntervalsFromTheResultsArea(display, "the context menu's intervals entry");
     Key("Escape");
     WaitUntilUnmapped(display, intervals, "after Escape, the intervals window");
 
