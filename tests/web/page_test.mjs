@@ -184,7 +184,12 @@ try {
   assert.equal(await text('#report'), nativeRun('2.5', '1', '1', '7.9').out, 'pasted fractions');
 
   // Copy the report.
+  // The clipboard is written asynchronously: the status follows when it is done.
+  const statusBefore = await text('#status');
   await page.click('#copy');
+  await page
+    .waitForFunction((b) => document.querySelector('#status').textContent !== b, { timeout: 10000 }, statusBefore)
+    .catch(() => {});
   assert.equal(await text('#status'), 'Report copied.');
 
   // Phone width: nothing wider than the screen but what scrolls in its own box.
