@@ -503,7 +503,13 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
         return lower;
     };
     const auto proportion = [&](double x, double n) {
-        return Limits{lowerLimit(x, n), 1 - lowerLimit(n - x, n)};
+        Limits limits{lowerLimit(x, n), 1 - lowerLimit(n - x, n)};
+        // At the largest counts (about 1e13 and more) the beta quantiles'
+        // last digits can cross each other: no lower limit passes its upper.
+        if (limits.lower > limits.upper) {
+            limits.lower = limits.upper = limits.lower / 2 + limits.upper / 2;
+        }
+        return limits;
     };
     // Newcombe's interval of J = a / row1 - c / row2, computed once for J,
     // ARR and NNT. Row 1 and row 2 are the two groups.
@@ -566,7 +572,15 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
                 if (n == 0) {
                     row.reason = ZeroTotalReason(iv.n);
                 } else {
-                    set(proportion(sum(iv.x), n));
+                    Limits limits = proportion(sum(iv.x), n);
+                    // Nor, for the methods that hold the estimate, do they
+                    // pass the report's value there.
+                    if (method != ProportionMethod::Jeffreys &&
+                        method != ProportionMethod::AgrestiCoull) {
+                        limits.lower = std::min(limits.lower, row.estimate);
+                        limits.upper = std::max(limits.upper, row.estimate);
+                    }
+                    set(limits);
                 }
                 break;
             }

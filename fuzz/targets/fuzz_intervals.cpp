@@ -140,13 +140,19 @@ void CheckWider(const std::vector<IntervalRow>& rows, const std::vector<Interval
     if (options.method == ProportionMethod::AgrestiCoull) {
         return;  // its centre moves with the level as well
     }
+    // The beta quantiles of exact and Jeffreys are good to about 1e-9 at the
+    // largest counts, where two levels' limits can meet within that.
+    const bool quantiles =
+        options.method == ProportionMethod::Exact || options.method == ProportionMethod::Jeffreys;
+    const double slack = quantiles ? 1e-9 : 1e-12;
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const IntervalRow& row = rows[k];
         if (row.kind != IntervalKind::Proportion || !row.defined) {
             continue;
         }
         KELVARA_REQUIRE(
-            wider[k].defined && wider[k].lower <= row.lower && row.upper <= wider[k].upper,
+            wider[k].defined && wider[k].lower <= row.lower + slack &&
+                row.upper <= wider[k].upper + slack,
             "a higher level narrows " + Limits(row) + " to " + Limits(wider[k]) + c.Describe());
     }
 }

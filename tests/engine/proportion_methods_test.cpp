@@ -440,13 +440,10 @@ TEST(ProportionMethods, LimitsStayOrderedAtTheLargestCounts) {
 // ---------------------------------------------------------------------------
 // The intervals of a table with the options.
 
+// A table as the Calculate command forms it, totals included.
 ContingencyTable Table(double a, double b, double c, double d) {
-    ContingencyTable t;
-    t.a = a;
-    t.b = b;
-    t.c = c;
-    t.CellD = static_cast<std::int64_t>(d);
-    return t;
+    const auto text = [](double v) { return std::to_string(static_cast<long long>(v)); };
+    return BuildTable(text(a), text(b), text(c), text(d));
 }
 
 TEST(IntervalOptionsInTables, EveryIntervalFollowsTheMethodAndTheLevel) {
@@ -564,6 +561,26 @@ TEST(IntervalOptionsInTables, OptionsThatAreNotValidDefineNothing) {
             EXPECT_FALSE(row.reason.empty()) << row.name;
             EXPECT_FALSE(row.method.empty()) << row.name;
         }
+    }
+}
+
+// Counts near 1e15, found by the fuzzer: the beta quantiles' last digits
+// crossed the estimate (and each other) there. Exact limits hold the
+// estimate, as Clopper and Pearson's do by construction.
+TEST(IntervalOptionsInTables, ExactLimitsHoldTheEstimateAtTheLargestCounts) {
+    const ContingencyTable table =
+        BuildTable("909494977497762", "0019989954995524", "09494", "4");
+    IntervalOptions options;
+    options.method = ProportionMethod::Exact;
+    for (const IntervalRow& row : ConfidenceIntervals(table, options)) {
+        if (row.kind != IntervalKind::Proportion) {
+            continue;
+        }
+        ASSERT_TRUE(row.defined) << row.name;
+        EXPECT_LE(row.lower, row.estimate) << row.name;
+        EXPECT_GE(row.upper, row.estimate) << row.name;
+        EXPECT_GE(row.lower, 0) << row.name;
+        EXPECT_LE(row.upper, 1) << row.name;
     }
 }
 
