@@ -34,12 +34,12 @@ constexpr std::string_view kReasonLevel = "the confidence level is not between 0
 constexpr std::string_view kReasonMethod = "the proportion method is not known";
 constexpr std::string_view kReasonLimits = "the limits could not be computed";
 
-// Boost.Math's evaluation: in double precision throughout (promoting to long
-// double costs five times as much for the beta quantiles, and double already
-// gives them to about 13 significant digits), with errors returned as
-// not-a-number instead of thrown.
+// Boost.Math's evaluation: promoted to long double inside (in double alone
+// the beta quantiles went wrong far out in the tail of large counts, such as
+// 4949 out of 9e9 at a 97.5% level), with errors returned as not-a-number
+// instead of thrown.
 using BoostPolicy = boost::math::policies::policy<
-    boost::math::policies::promote_double<false>,
+    boost::math::policies::promote_double<true>,
     boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
     boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
     boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
