@@ -39,19 +39,9 @@ std::string IntervalNote(const IntervalRow& row) {
 std::string IntervalsText(std::span<const IntervalRow> rows, const IntervalOptions& options) {
     std::string out;
     out.reserve(160 * (rows.size() + 6));
-    out += kLineEnd;
-    out += kLineEnd;
-    out += IntervalsHeading(options.level);
-    out += kLineEnd;
-    out += IntervalsSettingsLine(options);
-    out += kLineEnd;
-    out += kLineEnd;
-    PadRight(out, "Statistic", kLabelWidth);
-    PadLeft(out, "Estimate", kNumberWidth);
-    PadLeft(out, "Lower", kNumberWidth);
-    PadLeft(out, "Upper", kNumberWidth);
-    out += "  Method";
-    out += kLineEnd;
+    out += kLineEnd;  // closes the report's last line
+    AppendSectionHead(out, kLineEnd, IntervalsHeading(options.level),
+                      IntervalsSettingsLine(options), "  Method");
     for (const IntervalRow& row : rows) {
         PadRight(out, row.label, kLabelWidth);
         PadLeft(out, FormatLimit(row.estimate), kNumberWidth);

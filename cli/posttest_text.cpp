@@ -12,17 +12,7 @@ std::string PostTestText(const PostTest& post, bool closeLineFirst) {
     if (closeLineFirst) {
         out += kLineEnd;
     }
-    out += kLineEnd;
-    out += kPostTestHeading;
-    out += kLineEnd;
-    out += PostTestLimitsLine(post);
-    out += kLineEnd;
-    out += kLineEnd;
-    PadRight(out, "Statistic", kLabelWidth);
-    PadLeft(out, "Estimate", kNumberWidth);
-    PadLeft(out, "Lower", kNumberWidth);
-    PadLeft(out, "Upper", kNumberWidth);
-    out += kLineEnd;
+    AppendSectionHead(out, kLineEnd, kPostTestHeading, PostTestLimitsLine(post), "");
     for (const PostTestRow& row : PostTestRows(post)) {
         PadRight(out, row.label, kLabelWidth);
         PadLeft(out, FormatLimit(row.estimate), kNumberWidth);
