@@ -6,7 +6,9 @@ namespace kelvara::cli {
 
 namespace {
 
-bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t';
+}
 
 }  // namespace
 
@@ -74,16 +76,6 @@ void AppendCsvField(std::string& out, std::string_view field) {
         out += ch;
     }
     out += '"';
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 bool IsDecimalNumber(std::string_view text) {

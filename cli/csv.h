@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kelvara/number_format.h"  // TrimBlanks, for the fields
+
 namespace kelvara::cli {
 
 // Splits one line at its commas. A field that begins with a double quote is
@@ -17,9 +19,6 @@ std::string_view SplitCsvLine(std::string_view line, std::vector<std::string>& f
 // Appends a field, in double quotes (with its quotes doubled) when it holds a
 // comma, a quote, a carriage return or a line feed.
 void AppendCsvField(std::string& out, std::string_view field);
-
-// The text without leading and trailing blanks and tabs.
-std::string_view TrimBlanks(std::string_view text);
 
 // True when the whole text is one decimal number: an optional sign, digits
 // with an optional decimal point (or a point followed by digits), and an

@@ -13,7 +13,9 @@ namespace kelvara {
 
 namespace {
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
 
 // Value of a decimal number that fast_float found out of range: an
 // overflow becomes an infinity, an underflow a zero. `mantissa` holds the
@@ -272,6 +274,17 @@ std::string FormatZ(double z) {
     std::string out;
     AppendZ(out, z);
     return out;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 }  // namespace kelvara

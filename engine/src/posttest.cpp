@@ -39,20 +39,6 @@ IntervalRow RowOf(std::span<const IntervalRow> intervals, int entry) {
     return {entry, {}, {}, kNaN, false, kNaN, kNaN, {}, "no interval of the likelihood ratio"};
 }
 
-bool IsBlank(char ch) {
-    return ch == ' ' || ch == '\t';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The shortest text of a double, or with `precision` significant digits.
 std::string ShortText(double v, int precision = -1) {
     std::array<char, 48> buffer;  // written by to_chars before it is read
@@ -110,18 +96,19 @@ PostTestResult ResultFor(const IntervalRow& row, double pretestOdds) {
 
 PretestReading ReadPretest(std::string_view text, PretestScale bareScale) {
     PretestReading reading;
-    std::string_view number = Trim(text);
+    std::string_view number = TrimBlanks(text);
     if (number.empty()) {
         reading.error = "The pre-test probability is empty.";
         return reading;
     }
     const bool percentSign = number.back() == '%';
     if (percentSign) {
-        number = Trim(number.substr(0, number.size() - 1));
+        number = TrimBlanks(number.substr(0, number.size() - 1));
     }
     const bool percent = percentSign || bareScale == PretestScale::Percent;
     if (number.empty() || NumberLength(number) != number.size()) {
-        reading.error = "The pre-test probability " + Quoted(Trim(text)) + " is not a number.";
+        reading.error =
+            "The pre-test probability " + Quoted(TrimBlanks(text)) + " is not a number.";
         return reading;
     }
     double value = 0;
@@ -141,10 +128,10 @@ PretestReading ReadPretest(std::string_view text, PretestScale bareScale) {
     }
     if (percent) {
         reading.error = "The pre-test probability must lie between 0% and 100%, both excluded: " +
-                        Quoted(Trim(text)) + ".";
+                        Quoted(TrimBlanks(text)) + ".";
     } else {
         reading.error = "The pre-test probability must lie between 0 and 1, both excluded: " +
-                        Quoted(Trim(text)) + ".";
+                        Quoted(TrimBlanks(text)) + ".";
         if (value > 1 && value < 100) {
             reading.error += " For a percentage, write " + std::string(number) + "%.";
         }

@@ -16,6 +16,9 @@ namespace kelvara {
 // infinity of its sign; one too small for it reads as 0 of its sign.
 double TextToNumber(std::string_view text);
 
+// The text without leading and trailing blanks and tabs.
+std::string_view TrimBlanks(std::string_view text);
+
 // Length of the decimal number at the very start of `text` (an optional sign,
 // digits with an optional point, an optional exponent with at least one
 // digit), or 0 when the text does not begin with one. No blanks are skipped.
@@ -31,12 +34,12 @@ std::string FormatInteger(std::int64_t v);
 
 // The value patterns of the report.
 enum class Pattern {
-    Fixed4,    // "0.0000"   0.6923, -0.3500
-    Signed4,   // "+0.0000"  +0.1591, -0.3500, +0.0000
-    Signed3,   // "+0.000"   +12.346
-    Signed2,   // "+0.00"    +123.46
-    Point4,    // ".0000"    .0949, 1.2500, -.0100
-    Whole,     // "0"        3
+    Fixed4,   // "0.0000"   0.6923, -0.3500
+    Signed4,  // "+0.0000"  +0.1591, -0.3500, +0.0000
+    Signed3,  // "+0.000"   +12.346
+    Signed2,  // "+0.00"    +123.46
+    Point4,   // ".0000"    .0949, 1.2500, -.0100
+    Whole,    // "0"        3
 };
 
 // Formats a double by pattern. The value is rounded to the pattern's decimals
