@@ -34,16 +34,30 @@ constexpr std::string_view kReasonLevel = "the confidence level is not between 0
 constexpr std::string_view kReasonMethod = "the proportion method is not known";
 constexpr std::string_view kReasonLimits = "the limits could not be computed";
 
-// Boost.Math's evaluation: promoted to long double inside (in double alone
-// the beta quantiles went wrong far out in the tail of large counts, such as
-// 4949 out of 9e9 at a 97.5% level), with errors returned as not-a-number
-// instead of thrown.
+// Boost.Math's evaluation, with errors returned as not-a-number instead of
+// thrown: in double, or promoted to long double inside.
+template <bool LongDouble>
 using BoostPolicy = boost::math::policies::policy<
-    boost::math::policies::promote_double<true>,
+    boost::math::policies::promote_double<LongDouble>,
     boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
     boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
     boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
     boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>>;
+
+// The largest n whose beta quantiles are taken in double. Up to 3e9 double
+// and long double agree to about 3e-13 on every x and tail we tried; from
+// about 9e9 on, double goes wrong far out in the tail (4450 out of 9e9 at a
+// 5% tail is off by 74%). Long double costs five times as much, so it is
+// kept for the counts that need it.
+constexpr double kDoubleQuantileLimit = 1e8;
+
+// The `tail` quantile of beta(alpha, beta), the proportion having n trials.
+double BetaQuantile(double alpha, double beta, double tail, double n) {
+    if (n <= kDoubleQuantileLimit) {
+        return boost::math::ibeta_inv(alpha, beta, tail, BoostPolicy<false>());
+    }
+    return boost::math::ibeta_inv(alpha, beta, tail, BoostPolicy<true>());
+}
 
 // Above 2^53 a double no longer holds every whole number, so totals and
 // counts would be rounded.
@@ -238,9 +252,9 @@ double LowerLimit(ProportionMethod method, double x, double n, double z, double 
         }
         case ProportionMethod::Exact:
             // The p at which P(X >= x) = tail: the tail quantile of beta(x, n - x + 1).
-            return boost::math::ibeta_inv(x, n - x + 1, tail, BoostPolicy());
+            return BetaQuantile(x, n - x + 1, tail, n);
         case ProportionMethod::Jeffreys:
-            return boost::math::ibeta_inv(x + 0.5, n - x + 0.5, tail, BoostPolicy());
+            return BetaQuantile(x + 0.5, n - x + 0.5, tail, n);
         case ProportionMethod::AgrestiCoull: {
             const double z2 = z * z;
             const double total = n + z2;

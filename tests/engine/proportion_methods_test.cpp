@@ -338,6 +338,9 @@ TEST(ProportionMethods, AgreeWithTheSecondComputations) {
         {0, 1},     {1, 1},     {0, 20},        {1, 29},         {15, 148}, {81, 263},
         {20, 20},   {5, 10},    {1, 2},         {3, 7},          {99, 100}, {4000, 10000},
         {3, 20000}, {0, 50000}, {49999, 50000}, {12345, 100000},
+        // Either side of the largest n whose beta quantiles are taken in
+        // double, and where double alone went wrong far out in the tail.
+        {3243, 1e8}, {99999963, 1e8}, {3243, 1e8 + 1}, {4450, 9e9}, {4949, 9e9},
     };
     for (const ProportionMethodSpec& spec : kProportionMethods) {
         for (const double level : {0.8, 0.9, 0.95, 0.99}) {
