@@ -28,8 +28,9 @@ class BatchPipeline {
     bool Run(const Read& read, const Format& format, const Write& write);
 
   private:
-    std::size_t workers_;
-    std::size_t chunks_;
+    // Unread where there are no threads.
+    [[maybe_unused]] std::size_t workers_;
+    [[maybe_unused]] std::size_t chunks_;
 };
 
 }  // namespace kelvara::cli

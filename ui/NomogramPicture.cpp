@@ -18,9 +18,16 @@ constexpr double kTick = 5;       // length of a scale's marks
 constexpr double kLineWidth = 2;  // the results' lines
 constexpr int kBandAlpha = 48;    // the tint under a band's hatching
 
-const QString kPreTestTitle = QStringLiteral("Pre-test\nprobability (%)");
-const QString kRatioTitle = QStringLiteral("Likelihood\nratio");
-const QString kPostTestTitle = QStringLiteral("Post-test\nprobability (%)");
+// A scale's title, its two lines one above the other.
+QString Title(const std::string_view (&lines)[2]) {
+    return QString::fromUtf8(lines[0].data(), qsizetype(lines[0].size())) + QLatin1Char('\n') +
+           QString::fromUtf8(lines[1].data(), qsizetype(lines[1].size()));
+}
+
+QString FromStd(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 // The widest result label the layout leaves room for.
 const QString kWidestResult = QStringLiteral("99.99% (99.99\u201399.99%)");
 
@@ -87,10 +94,6 @@ QPointF At(const NomogramPoint& p) {
     return {p.x, p.y};
 }
 
-QString RatioText(double ratio) {
-    return QString::number(ratio, 'g', 3);
-}
-
 // Half way to white: the hatching of a band, lighter than its line.
 QColor Faded(const QColor& colour) {
     return QColor((colour.red() + 255) / 2, (colour.green() + 255) / 2, (colour.blue() + 255) / 2);
@@ -101,7 +104,7 @@ struct Side {
     QColor colour;
     Qt::PenStyle style;
     Qt::BrushStyle hatch;
-    QString name;
+    std::string_view name;
 };
 
 void PaintBand(QPainter& painter, const NomogramGeometry& g, const QRectF& plot, double pretest,
@@ -190,48 +193,8 @@ void PaintTitle(QPainter& painter, double x, double width, const QRectF& area, d
 
 }  // namespace
 
-NomogramContent NomogramContentOf(const PostTest& post) {
-    const auto lineOf = [](const PostTestResult& r) {
-        NomogramLine line;
-        line.ratio = r.likelihoodRatio;
-        line.drawn = std::isfinite(r.likelihoodRatio) && r.likelihoodRatio > 0;
-        line.band = line.drawn && r.defined && r.ratioLower > 0 && std::isfinite(r.ratioUpper);
-        line.ratioLower = r.ratioLower;
-        line.ratioUpper = r.ratioUpper;
-        line.probability = r.probability;
-        line.lower = r.lower;
-        line.upper = r.upper;
-        return line;
-    };
-    return {post.pretest, lineOf(post.positive), lineOf(post.negative)};
-}
-
-QString NoLineReason(const NomogramLine& line) {
-    if (line.drawn) {
-        return {};
-    }
-    if (std::isinf(line.ratio) && line.ratio > 0) {
-        return QStringLiteral("the likelihood ratio is infinite");
-    }
-    if (line.ratio == 0) {
-        return QStringLiteral("the likelihood ratio is 0");
-    }
-    return QStringLiteral("the likelihood ratio is not a positive number");
-}
-
 QString PercentText(double probability) {
-    const double v = probability * 100;
-    int decimals = 1;
-    if (v < 1 || v > 99) {
-        decimals = 2;
-    }
-    if (v < 0.1 && v > 0) {
-        return QString::number(v, 'g', 2) + QLatin1Char('%');
-    }
-    if (v > 99.9 && v < 100) {
-        decimals = 3;
-    }
-    return QString::number(v, 'f', decimals) + QLatin1Char('%');
+    return FromStd(NomogramPercentText(probability));
 }
 
 NomogramGeometry NomogramLayout(const QRectF& area, const QFontMetricsF& fm) {
@@ -262,17 +225,17 @@ void PaintNomogram(QPainter& painter, const QRectF& area, const NomogramContent&
     const QRectF plot(g.PreTestX(), top, g.PostTestX() - g.PreTestX(), bottom - top);
 
     const Side positive{content.positive, QColor(kPositiveLineRgb), Qt::SolidLine, Qt::BDiagPattern,
-                        QStringLiteral("Positive")};
+                        kNomogramPositiveName};
     const Side negative{content.negative, QColor(kNegativeLineRgb), Qt::DashLine, Qt::FDiagPattern,
-                        QStringLiteral("Negative")};
+                        kNomogramNegativeName};
     PaintBand(painter, g, plot, content.pretest, positive);
     PaintBand(painter, g, plot, content.pretest, negative);
 
     const double columnWidth = (g.PostTestX() - g.PreTestX()) / 2;
     const double titleHeight = 2.5 * m.line;
-    PaintTitle(painter, g.PreTestX(), columnWidth, area, titleHeight, kPreTestTitle);
-    PaintTitle(painter, g.RatioX(), columnWidth, area, titleHeight, kRatioTitle);
-    PaintTitle(painter, g.PostTestX(), columnWidth, area, titleHeight, kPostTestTitle);
+    PaintTitle(painter, g.PreTestX(), columnWidth, area, titleHeight, Title(kNomogramPreTestTitle));
+    PaintTitle(painter, g.RatioX(), columnWidth, area, titleHeight, Title(kNomogramRatioTitle));
+    PaintTitle(painter, g.PostTestX(), columnWidth, area, titleHeight, Title(kNomogramPostTestTitle));
     PaintScale(painter, g.PreTestX(), NomogramGeometry::ProbabilityTicks(),
                &NomogramGeometry::PreTestY, g, true, m.line);
     PaintScale(painter, g.RatioX(), NomogramGeometry::RatioTicks(), &NomogramGeometry::RatioY, g,
@@ -312,18 +275,13 @@ void PaintNomogram(QPainter& painter, const QRectF& area, const NomogramContent&
         results[1].first = middle + 1.1 * m.line;
     }
     for (const auto& [y, side] : results) {
-        QString limits;
-        if (side->line.band) {
-            limits = QStringLiteral(" (%1\u2013%2)")
-                         .arg(PercentText(side->line.lower), PercentText(side->line.upper));
-        }
         painter.setPen(side->colour);
         painter.drawText(QRectF(labelX, y - m.line, m.resultLabels + 40, m.line),
                          Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("%1, LR %2:").arg(side->name, RatioText(side->line.ratio)));
+                         FromStd(NomogramResultHead(side->name, side->line)));
         painter.drawText(QRectF(labelX, y, m.resultLabels + 40, m.line),
                          Qt::AlignLeft | Qt::AlignVCenter,
-                         PercentText(side->line.probability) + limits);
+                         FromStd(NomogramResultValue(side->line)));
     }
 
     // The key: a piece of each line and band, and what it stands for.
@@ -339,8 +297,7 @@ void PaintNomogram(QPainter& painter, const QRectF& area, const NomogramContent&
         painter.setPen(QPen(side->colour, kLineWidth, side->style, Qt::FlatCap));
         painter.drawLine(QPointF(swatch.left(), swatch.center().y()),
                          QPointF(swatch.right(), swatch.center().y()));
-        const QString text =
-            QStringLiteral("%1 result (band: limits of the LR)").arg(side->name.toLower());
+        const QString text = FromStd(NomogramKeyText(side->name));
         painter.setPen(Qt::black);
         painter.drawText(QRectF(swatch.right() + 6, swatch.top(), fm.horizontalAdvance(text) + 4,
                                 swatch.height()),

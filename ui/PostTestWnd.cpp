@@ -292,14 +292,7 @@ void PostTestWnd::ShowNumbers() {
         limitsTxt_->setText(FromStd(PostTestLimitsLine(*post_)));
         const NomogramContent content = NomogramContentOf(*post_);
         nomogram_->SetContent(content, QString());
-        QStringList notes;
-        if (!content.positive.drawn) {
-            notes << tr("No line for a positive result: %1.").arg(NoLineReason(content.positive));
-        }
-        if (!content.negative.drawn) {
-            notes << tr("No line for a negative result: %1.").arg(NoLineReason(content.negative));
-        }
-        noteTxt_->setText(notes.join(QLatin1Char(' ')));
+        noteTxt_->setText(FromStd(NomogramNotes(content)));
     }
     const bool any = post_.has_value();
     copyBtn_->setEnabled(any);

@@ -8,12 +8,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "interval_text.h"
 #include "kelvara/intervals.h"
+#include "kelvara/nomogram_content.h"
+#include "kelvara/nomogram_svg.h"
+#include "kelvara/posttest.h"
 #include "kelvara/report.h"
 #include "kelvara/report_json.h"
 
@@ -25,19 +28,10 @@ void AppendField(std::string& out, std::string_view name, std::string_view value
     kelvara::AppendJsonString(out, value);
 }
 
-// {"calculation": the command line's --json object, "intervals": the 95%
-// confidence intervals with every cell as the --ci section writes it}.
-std::string PageJson(std::string_view a, std::string_view b, std::string_view c,
-                     std::string_view d) {
-    kelvara::CalculationState state;
-    const kelvara::Calculation calculation = kelvara::Calculate(a, b, c, d, state);
-    std::vector<kelvara::IntervalRow> rows;
-    if (calculation.report) {
-        rows = kelvara::ConfidenceIntervals(calculation.table);
-    }
-    std::string out = "{\"calculation\":";
-    out += kelvara::CalculationJson(calculation);
-    out += ",\"intervals\":{";
+// {"heading", "conditions", "rows": [{"label", "estimate", "lower", "upper",
+// "method", "note"}]} of the intervals, every cell as the --ci section writes it.
+void AppendIntervals(std::string& out, std::span<const kelvara::IntervalRow> rows) {
+    out += '{';
     AppendField(out, "heading", kelvara::kIntervalsHeading);
     out += ',';
     AppendField(out, "conditions", kelvara::IntervalsSettingsLine({}));
@@ -58,7 +52,79 @@ std::string PageJson(std::string_view a, std::string_view b, std::string_view c,
         AppendField(out, "note", kelvara::cli::IntervalNote(row));
         out += '}';
     }
-    out += "]}}";
+    out += "]}";
+}
+
+// The post-test section for the pre-test probability `pretestText`, read as
+// the desktop's field reads it (in percent; "12" and "12%" are 12%), or for
+// the table's prevalence when `pretestGiven` is false, as the field starts. Gives
+// {"pretestText": the field's text, "error": why the text is no probability
+// (or ""), and when there is none "heading", "conditions", "rows" (as the
+// intervals' rows, without "method"), "notes" and "nomogram", the SVG}.
+void AppendPostTest(std::string& out, const kelvara::ContingencyTable& table,
+                    const kelvara::Statistics& statistics, std::string_view pretestText,
+                    bool pretestGiven) {
+    const std::string prevalenceText = kelvara::PretestPercentText(statistics.Prevalence);
+    const std::string_view text = pretestGiven ? pretestText : prevalenceText;
+    const kelvara::PretestReading reading = kelvara::ReadPretest(text, kelvara::PretestScale::Percent);
+    out += '{';
+    AppendField(out, "pretestText", text);
+    out += ',';
+    AppendField(out, "error", reading.error);
+    if (reading.ok) {
+        // The prevalence itself, not its six digits in the field, as the
+        // desktop's window takes it.
+        const double probability = pretestGiven ? reading.value : statistics.Prevalence;
+        const kelvara::PostTest post = kelvara::ComputePostTest(table, statistics, probability);
+        out += ',';
+        AppendField(out, "heading", kelvara::kPostTestHeading);
+        out += ',';
+        AppendField(out, "conditions", kelvara::PostTestLimitsLine(post));
+        out += ",\"rows\":[";
+        bool first = true;
+        for (const kelvara::PostTestRow& row : kelvara::PostTestRows(post)) {
+            out += first ? "{" : ",{";
+            first = false;
+            AppendField(out, "label", row.label);
+            out += ',';
+            AppendField(out, "estimate", kelvara::cli::FormatLimit(row.estimate));
+            const bool shown = row.hasLimits && row.defined;
+            out += ',';
+            AppendField(out, "lower", shown ? kelvara::cli::FormatLimit(row.lower) : (row.hasLimits ? "-" : ""));
+            out += ',';
+            AppendField(out, "upper", shown ? kelvara::cli::FormatLimit(row.upper) : (row.hasLimits ? "-" : ""));
+            out += ',';
+            AppendField(out, "note", row.hasLimits && !row.defined
+                                         ? "not defined: " + std::string(row.reason)
+                                         : std::string());
+            out += '}';
+        }
+        out += "],";
+        AppendField(out, "notes", kelvara::NomogramNotes(kelvara::NomogramContentOf(post)));
+        out += ',';
+        AppendField(out, "nomogram", kelvara::NomogramSvg(post));
+    }
+    out += '}';
+}
+
+// {"calculation": the command line's --json object, "intervals": the 95%
+// confidence intervals, "posttest": the post-test section}; the last two
+// only when there is a report.
+std::string PageJson(std::string_view a, std::string_view b, std::string_view c,
+                     std::string_view d, std::string_view pretest, bool pretestGiven) {
+    kelvara::CalculationState state;
+    const kelvara::Calculation calculation = kelvara::Calculate(a, b, c, d, state);
+    std::string out = "{\"calculation\":";
+    out += kelvara::CalculationJson(calculation);
+    if (calculation.report) {
+        const kelvara::Statistics statistics = kelvara::ComputeStatistics(calculation.table);
+        const auto rows = kelvara::ComputeIntervals(calculation.table, statistics, {});
+        out += ",\"intervals\":";
+        AppendIntervals(out, rows);
+        out += ",\"posttest\":";
+        AppendPostTest(out, calculation.table, statistics, pretest, pretestGiven);
+    }
+    out += '}';
     return out;
 }
 
@@ -75,20 +141,25 @@ __attribute__((export_name("kelvara_free"))) void KelvaraFree(char* block) {
     std::free(block);
 }
 
-// `cells` holds the texts of a, b, c and d one after another, UTF-8, with the
-// given lengths. Returns the page's JSON, NUL-terminated (the JSON holds no
-// NUL: control characters are escaped), in a block for kelvara_free; null when
-// memory ran out.
-__attribute__((export_name("kelvara_calculate"))) char* KelvaraCalculate(const char* cells,
-                                                                         std::size_t aLength,
-                                                                         std::size_t bLength,
-                                                                         std::size_t cLength,
-                                                                         std::size_t dLength) {
-    const std::string_view a(cells, aLength);
-    const std::string_view b(cells + aLength, bLength);
-    const std::string_view c(cells + aLength + bLength, cLength);
-    const std::string_view d(cells + aLength + bLength + cLength, dLength);
-    const std::string json = PageJson(a, b, c, d);
+// `cells` holds the texts of a, b, c and d and of the pre-test probability
+// one after another, UTF-8, with the given lengths; the pre-test probability
+// is the table's prevalence when `pretestGiven` is 0. Returns the page's JSON,
+// NUL-terminated (the JSON holds no NUL: control characters are escaped), in
+// a block for kelvara_free; null when memory ran out.
+__attribute__((export_name("kelvara_calculate"))) char* KelvaraCalculate(
+    const char* cells, std::size_t aLength, std::size_t bLength, std::size_t cLength,
+    std::size_t dLength, std::size_t pretestLength, int pretestGiven) {
+    std::string_view rest(cells, aLength + bLength + cLength + dLength + pretestLength);
+    const auto take = [&rest](std::size_t length) {
+        const std::string_view part = rest.substr(0, length);
+        rest.remove_prefix(length);
+        return part;
+    };
+    const std::string_view a = take(aLength);
+    const std::string_view b = take(bLength);
+    const std::string_view c = take(cLength);
+    const std::string_view d = take(dLength);
+    const std::string json = PageJson(a, b, c, d, take(pretestLength), pretestGiven != 0);
     char* block = KelvaraAlloc(json.size() + 1);
     if (block != nullptr) {
         std::memcpy(block, json.c_str(), json.size() + 1);

@@ -95,6 +95,65 @@ try {
   assert.equal(await text('#intervals-title'), ciLines[first - 4]);
   assert.equal(await text('#intervals-conditions'), ciLines[first - 3]);
 
+  // Post-test probability: the field starts at the table's prevalence, 65 / 110.
+  assert.equal(await page.$eval('#posttest', (e) => e.hidden), false, 'post-test section shown');
+  const prevalenceText = await value('#pretest');
+  assert.equal(prevalenceText, (100 * 65 / 110).toPrecision(6), 'prevalence in the field');
+  assert.equal(await page.$eval('#posttest-rows tr', (row) => row.children[1].textContent), (65 / 110).toFixed(4));
+  // At 50% the section's rows as kelvara-report --pretest writes them.
+  const setPretest = async (text) => {
+    await page.click('#pretest', { clickCount: 3 });
+    await page.keyboard.press('Backspace');
+    if (text !== '') await page.type('#pretest', text);
+  };
+  await setPretest('50');
+  const postLines = nativeRun('--pretest', '50%', '45', '15', '20', '30').out.split('\r\n');
+  const postFirst = postLines.findIndex((line) => line.startsWith('Statistic')) + 1;
+  const nativePostRows = postLines.slice(postFirst).filter((line) => line !== '');
+  const pagePostRows = await page.$$eval('#posttest-rows tr', (rows) =>
+    rows.map((row) => [...row.children].map((cell) => cell.textContent)));
+  assert.equal(pagePostRows.length, nativePostRows.length, 'post-test rows');
+  pagePostRows.forEach(([label, estimate, lower, upper, note], i) => {
+    const limits = lower === '' ? '' : lower.padStart(13) + upper.padStart(13);
+    const line = label.padEnd(44) + estimate.padStart(13) + limits + (note ? `  ${note}` : '');
+    assert.equal(line, nativePostRows[i], `post-test row ${i + 1}`);
+  });
+  assert.equal(await text('#posttest-title'), postLines[postFirst - 4]);
+  assert.equal(await text('#posttest-conditions'), postLines[postFirst - 3]);
+  // The nomogram: a line for each result, labelled with the post-test
+  // probability from the likelihood ratios, q = LR / (1 + LR) at odds 1.
+  const lrPositive = (45 / 65) / (15 / 45);
+  const lrNegative = (20 / 65) / (30 / 45);
+  const percent = (q) => `${(100 * q).toFixed(1)}%`;
+  const nomogramLabels = (side) => page.$$eval(`#nomogram svg text.label.${side}`, (list) => list.map((e) => e.textContent));
+  const [positiveHead, positiveValue] = await nomogramLabels('positive');
+  assert.equal(positiveHead, `Positive, LR ${lrPositive.toPrecision(3)}:`);
+  assert.ok(positiveValue.startsWith(`${percent(lrPositive / (1 + lrPositive))} (`), positiveValue);
+  const [, negativeValue] = await nomogramLabels('negative');
+  assert.ok(negativeValue.startsWith(`${percent(lrNegative / (1 + lrNegative))} (`), negativeValue);
+  assert.equal(await page.$$eval('#nomogram svg line.result', (list) => list.length), 2);
+  assert.equal(await text('#nomogram-notes'), '');
+  await page.screenshot({ path: join(outputDir, 'kelvara-page-posttest.png'), fullPage: true });
+  // A text that is no probability: the reason, and no numbers.
+  await setPretest('100');
+  assert.match(await text('#pretest-error'), /^The pre-test probability must lie between 0% and 100%/);
+  assert.equal(await page.$eval('#posttest-results', (e) => e.hidden), true);
+  await setPretest('12%');
+  assert.equal(await text('#pretest-error'), '');
+  assert.equal(await page.$eval('#posttest-results', (e) => e.hidden), false);
+  assert.equal((await page.$$eval('#posttest-rows tr', (rows) => rows[0].children[1].textContent)), '0.1200');
+  // A new Calculate keeps the typed probability.
+  await page.click('#calculate');
+  assert.equal(await value('#pretest'), '12%');
+  // A likelihood ratio of 0 (c = 0) has no line, and the note says why.
+  await typeTable(['45', '15', '0', '30']);
+  await page.click('#calculate');
+  assert.equal(await page.$$eval('#nomogram svg line.result', (list) => list.map((e) => e.getAttribute('class')).join()), 'result positive');
+  assert.equal(await text('#nomogram-notes'), 'No line for a negative result: the likelihood ratio is 0.');
+  await typeTable(['45', '15', '20', '30']);
+  await page.click('#calculate');
+  await setPretest('50');
+
   // The help text names the version the report's notice line names.
   const helpText = await page.$eval('#help .help-text', (e) => e.textContent);
   const notice = expected.out.slice(expected.out.lastIndexOf('\n') + 1).trim();
@@ -147,6 +206,8 @@ try {
   assert.deepEqual(await messages(), []);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'cell-a');
   assert.equal(await page.$eval('#intervals', (e) => e.hidden), true);
+  assert.equal(await page.$eval('#posttest', (e) => e.hidden), true);
+  assert.equal(await value('#pretest'), '', 'Clear empties the pre-test probability');
 
   // Typing: a letter (or a blank, a sign, a point) is refused, digits go in,
   // six at most.

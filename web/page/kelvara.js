@@ -12,6 +12,7 @@
   const messages = $('messages');
   const status = $('status');
   const calculateButton = $('calculate');
+  const pretest = $('pretest');
 
   // ---- The engine --------------------------------------------------------
 
@@ -74,8 +75,10 @@
     api._initialize?.();
     const encoder = new TextEncoder();
     const decoder = new TextDecoder();
-    // The four cell texts in, the engine's JSON out.
-    return (texts) => {
+    // The four cell texts and the pre-test probability's in (null: the
+    // table's prevalence), the engine's JSON out.
+    return (cellTexts, pretestText) => {
+      const texts = [...cellTexts, pretestText ?? ''];
       const encoded = texts.map((t) => encoder.encode(t));
       const size = encoded.reduce((sum, e) => sum + e.length, 0);
       const input = api.kelvara_alloc(size);
@@ -85,7 +88,8 @@
         new Uint8Array(api.memory.buffer, offset, e.length).set(e);
         offset += e.length;
       }
-      const output = api.kelvara_calculate(input, ...encoded.map((e) => e.length));
+      const output = api.kelvara_calculate(
+        input, ...encoded.map((e) => e.length), pretestText === null ? 0 : 1);
       api.kelvara_free(input);
       if (output === 0) throw new Error('out of memory');
       const memory = new Uint8Array(api.memory.buffer);
@@ -140,6 +144,8 @@
   function cellChanged() {
     report.textContent = '';
     showIntervals(null);
+    showPostTest(null);
+    calculated = null;
     status.textContent = '';
   }
 
@@ -200,6 +206,21 @@
     messages.classList.toggle('stopped', stopped);
   }
 
+  // A table's rows, each cell's text as the engine wrote it.
+  function tableRows(rows, columns) {
+    return rows.map((row) => {
+      const tr = document.createElement('tr');
+      columns.forEach(([key, className], i) => {
+        const element = document.createElement(i === 0 ? 'th' : 'td');
+        if (i === 0) element.scope = 'row';
+        if (className) element.className = className;
+        element.textContent = row[key];
+        tr.append(element);
+      });
+      return tr;
+    });
+  }
+
   function showIntervals(intervals) {
     const section = $('intervals');
     const body = $('interval-rows');
@@ -210,29 +231,56 @@
     }
     $('intervals-title').textContent = intervals.heading;
     $('intervals-conditions').textContent = intervals.conditions;
-    body.replaceChildren(...intervals.rows.map((row) => {
-      const tr = document.createElement('tr');
-      const cellsOfRow = [
-        ['th', row.label, ''], ['td', row.estimate, 'number'], ['td', row.lower, 'number'],
-        ['td', row.upper, 'number'], ['td', row.method, ''], ['td', row.note, '']];
-      for (const [tag, text, className] of cellsOfRow) {
-        const element = document.createElement(tag);
-        if (tag === 'th') element.scope = 'row';
-        if (className) element.className = className;
-        element.textContent = text;
-        tr.append(element);
-      }
-      return tr;
-    }));
+    body.replaceChildren(...tableRows(intervals.rows, [
+      ['label', ''], ['estimate', 'number'], ['lower', 'number'], ['upper', 'number'],
+      ['method', ''], ['note', '']]));
     section.hidden = false;
   }
+
+  // ---- Post-test probability --------------------------------------------
+
+  let calculated = null;  // the cell texts of the last report shown
+  let pretestTyped = false;  // the field holds the user's text, not the prevalence
+
+  // The section of `post` (null: hidden). The field keeps what the user
+  // types; otherwise it shows the pre-test probability the engine used.
+  function showPostTest(post) {
+    const section = $('posttest');
+    if (!post) {
+      section.hidden = true;
+      $('posttest-rows').replaceChildren();
+      $('nomogram').replaceChildren();
+      return;
+    }
+    if (!pretestTyped) pretest.value = post.pretestText;
+    $('pretest-error').textContent = post.error;
+    pretest.setAttribute('aria-invalid', String(post.error !== ''));
+    $('posttest-results').hidden = post.error !== '';
+    if (post.error === '') {
+      $('posttest-title').textContent = post.heading;
+      $('posttest-conditions').textContent = post.conditions;
+      $('posttest-rows').replaceChildren(...tableRows(post.rows, [
+        ['label', ''], ['estimate', 'number'], ['lower', 'number'], ['upper', 'number'], ['note', '']]));
+      const svg = new DOMParser().parseFromString(post.nomogram, 'image/svg+xml').documentElement;
+      $('nomogram').replaceChildren(document.importNode(svg, true));
+      $('nomogram-notes').textContent = post.notes;
+    }
+    section.hidden = false;
+  }
+
+  // The section follows the field at once, for the table of the report shown.
+  pretest.addEventListener('input', () => {
+    pretestTyped = true;
+    if (calculate && calculated) showPostTest(calculate(calculated, pretest.value).posttest);
+  });
 
   let calculate = null;  // set once the engine is ready
 
   function runCalculate() {
     if (!calculate) return;
     const started = performance.now();
-    const result = calculate(cells.map((cell) => cell.value));
+    const texts = cells.map((cell) => cell.value);
+    const result = calculate(texts, pretestTyped ? pretest.value : null);
     const engineTime = performance.now() - started;
     const calculation = result.calculation;
     showMessages(calculation.messages, calculation.stopped);
@@ -245,6 +293,8 @@
     // between adds a second report after the first.
     report.textContent += calculation.report;
     showIntervals(result.intervals);
+    calculated = texts;
+    showPostTest(result.posttest);
     status.textContent = `Report written: N = ${calculation.totals.total}.`;
     document.documentElement.dataset.engineMs = engineTime.toFixed(3);
   }
@@ -259,6 +309,10 @@
     for (const output of totals) output.value = '';
     report.textContent = '';
     showIntervals(null);
+    showPostTest(null);
+    calculated = null;
+    pretestTyped = false;
+    pretest.value = '';
     showMessages([], false);
     status.textContent = '';
     cells[0].focus();
@@ -311,7 +365,7 @@
     document.documentElement.dataset.ready = 'true';
     // One calculation while the user is still typing, so that the browser
     // has compiled the engine's code fully before the first Calculate.
-    (window.requestIdleCallback ?? setTimeout)(() => engine(['45', '15', '20', '30']));
+    (window.requestIdleCallback ?? setTimeout)(() => engine(['45', '15', '20', '30'], null));
   }, (error) => {
     showMessages([`The calculator could not start in this browser: ${error.message}`], true);
   });

@@ -42,9 +42,9 @@ struct PretestReading {
 // and 1: 0, 1, negative values, "nan", "inf" and any other text are errors.
 PretestReading ReadPretest(std::string_view text, PretestScale bareScale);
 
-// The pre-test probability in percent, as the window's field shows it: the
-// shortest text that reads back as the same double ("12", "33.3",
-// "0.012345").
+// The pre-test probability in percent, as the window's field shows it: to
+// six significant digits, without trailing zeros ("12", "33.3",
+// "0.012345", "59.0909").
 std::string PretestPercentText(double probability);
 
 // One result of the test, positive or negative.

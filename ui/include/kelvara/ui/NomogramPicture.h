@@ -15,6 +15,7 @@
 #include <QRgb>
 #include <QString>
 
+#include "kelvara/nomogram_content.h"
 #include "kelvara/nomogram_geometry.h"
 #include "kelvara/posttest.h"
 
@@ -27,28 +28,10 @@ namespace kelvara::ui {
 inline constexpr QRgb kPositiveLineRgb = 0xb2182b;
 inline constexpr QRgb kNegativeLineRgb = 0x2166ac;
 
-// One result's line.
-struct NomogramLine {
-    bool drawn = false;  // the likelihood ratio is finite and above 0
-    double ratio = 0;
-    bool band = false;  // its interval is defined
-    double ratioLower = 0;
-    double ratioUpper = 0;
-    double probability = 0;  // where the line meets the post-test scale
-    double lower = 0;
-    double upper = 0;
-};
-
-struct NomogramContent {
-    double pretest = 0.5;
-    NomogramLine positive;
-    NomogramLine negative;
-};
-
-NomogramContent NomogramContentOf(const PostTest& post);
-
-// Why a result has no line, or "" when it has one.
-QString NoLineReason(const NomogramLine& line);
+// What is drawn comes from the engine.
+using kelvara::NomogramContent;
+using kelvara::NomogramContentOf;
+using kelvara::NomogramLine;
 
 // Where the scales go in `area` for text of `metrics`: room above them for
 // their titles, beside them for their marks' labels and, right of the

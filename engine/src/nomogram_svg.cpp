@@ -1,0 +1,344 @@
+#include "kelvara/nomogram_svg.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kelvara/nomogram_content.h"
+#include "kelvara/nomogram_geometry.h"
+
+namespace kelvara {
+
+namespace {
+
+constexpr double kFontSize = 12;
+constexpr double kLine = 15;         // height of a line of text
+constexpr double kCharWidth = 7;     // a generous width of a digit, for room only
+constexpr double kTick = 5;          // length of a scale's marks
+constexpr double kLineWidth = 2;     // the results' lines
+constexpr double kBandOpacity = 0.19;  // the tint under a band's hatching
+
+constexpr std::string_view kPositiveColour = "#b2182b";
+constexpr std::string_view kNegativeColour = "#2166ac";
+// Half way to white, for the hatching.
+constexpr std::string_view kPositiveHatch = "#d88b95";
+constexpr std::string_view kNegativeHatch = "#90b2d5";
+
+// A coordinate with two decimals, the same on every platform.
+std::string Num(double v) {
+    std::array<char, 64> buffer;  // written by to_chars before it is read
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
+                                      std::chars_format::fixed, 2);
+    std::string text(buffer.data(), result.ptr);
+    // "12.50" -> "12.5", "12.00" -> "12"; "-0" -> "0".
+    while (text.back() == '0') {
+        text.pop_back();
+    }
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text == "-0" ? "0" : text;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (const char ch : text) {
+        switch (ch) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += ch;
+        }
+    }
+}
+
+// The width of a label's widest text, for the layout's room.
+double Width(std::size_t characters) {
+    return static_cast<double>(characters) * kCharWidth;
+}
+
+double WidestLabel(const std::vector<NomogramTick>& ticks) {
+    std::size_t widest = 0;
+    for (const NomogramTick& tick : ticks) {
+        widest = std::max(widest, tick.label.size());
+    }
+    return Width(widest);
+}
+
+void Text(std::string& out, double x, double y, std::string_view anchor, std::string_view text,
+          std::string_view extra = {}) {
+    out += "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\"";
+    if (anchor != "start") {
+        out += " text-anchor=\"";
+        out += anchor;
+        out += '"';
+    }
+    out += extra;
+    out += '>';
+    AppendEscaped(out, text);
+    out += "</text>";
+}
+
+void Segment(std::string& out, double x1, double y1, double x2, double y2,
+             std::string_view attributes) {
+    out += "<line x1=\"" + Num(x1) + "\" y1=\"" + Num(y1) + "\" x2=\"" + Num(x2) + "\" y2=\"" +
+           Num(y2) + "\"";
+    out += attributes;
+    out += "/>";
+}
+
+// A scale: its line, its marks on one side, and the labels of as many marks
+// as fit without overlapping, the major marks' first.
+void Scale(std::string& out, std::string_view name, double x, const std::vector<NomogramTick>& ticks,
+           double (NomogramGeometry::*place)(double) const, const NomogramGeometry& g,
+           bool marksLeft) {
+    out += "<g class=\"scale ";
+    out += name;
+    out += "\"><g stroke=\"black\" stroke-width=\"1\">";
+    Segment(out, x, (g.*place)(ticks.front().value), x, (g.*place)(ticks.back().value), "");
+    const double side = marksLeft ? -1 : 1;
+    std::vector<const NomogramTick*> order;
+    for (const NomogramTick& tick : ticks) {
+        const double y = (g.*place)(tick.value);
+        Segment(out, x, y, x + side * kTick, y, "");
+        order.push_back(&tick);
+    }
+    out += "</g>";
+    std::stable_partition(order.begin(), order.end(),
+                          [](const NomogramTick* tick) { return tick->major; });
+    std::vector<double> placed;
+    for (const NomogramTick* tick : order) {
+        const double y = (g.*place)(tick->value);
+        const bool crowded = std::any_of(placed.begin(), placed.end(), [&](double other) {
+            return std::fabs(other - y) < kLine;
+        });
+        if (crowded) {
+            continue;
+        }
+        placed.push_back(y);
+        const double gap = kTick + 2;
+        Text(out, x + side * gap, y, marksLeft ? "end" : "start", tick->label,
+             " dominant-baseline=\"central\"");
+    }
+    out += "</g>";
+}
+
+// A scale's title over it, the second line's foot at the titles' bottom, 2.5
+// lines down; `anchor` "start" sets it from the frame's left edge instead,
+// where centring would cut it.
+void Title(std::string& out, double x, const std::string_view (&lines)[2],
+           std::string_view anchor = "middle") {
+    const double at = anchor == "start" ? 2 : x;
+    Text(out, at, 1.5 * kLine - 3, anchor, lines[0]);
+    Text(out, at, 2.5 * kLine - 3, anchor, lines[1]);
+}
+
+struct Side {
+    const NomogramLine& line;
+    std::string_view name;  // "Positive"
+    std::string_view id;    // "positive"
+    std::string_view colour;
+    std::string_view hatch;
+    std::string_view dash;  // stroke-dasharray, or ""
+};
+
+std::string StrokeOf(const Side& side) {
+    std::string attributes = " stroke=\"";
+    attributes += side.colour;
+    attributes += "\" stroke-width=\"" + Num(kLineWidth) + "\"";
+    if (!side.dash.empty()) {
+        attributes += " stroke-dasharray=\"";
+        attributes += side.dash;
+        attributes += '"';
+    }
+    return attributes;
+}
+
+void Band(std::string& out, const NomogramGeometry& g, double pretest, const Side& side) {
+    if (!side.line.drawn || !side.line.band) {
+        return;
+    }
+    const NomogramPoint from = g.PreTestPoint(pretest);
+    const NomogramPoint low = g.PostTestPoint(pretest, side.line.ratioLower);
+    const NomogramPoint high = g.PostTestPoint(pretest, side.line.ratioUpper);
+    const std::string points = Num(from.x) + "," + Num(from.y) + " " + Num(low.x) + "," +
+                               Num(low.y) + " " + Num(high.x) + "," + Num(high.y);
+    out += "<g class=\"band ";
+    out += side.id;
+    out += "\" clip-path=\"url(#kelvara-plot)\" stroke=\"none\">";
+    out += "<polygon points=\"" + points + "\" fill=\"";
+    out += side.colour;
+    out += "\" fill-opacity=\"" + Num(kBandOpacity) + "\"/>";
+    out += "<polygon points=\"" + points + "\" fill=\"url(#kelvara-hatch-";
+    out += side.id;
+    out += ")\"/></g>";
+}
+
+void Line(std::string& out, const NomogramGeometry& g, double pretest, const Side& side) {
+    if (!side.line.drawn) {
+        return;
+    }
+    const NomogramPoint from = g.PreTestPoint(pretest);
+    const NomogramPoint to = g.PostTestPoint(pretest, side.line.ratio);
+    std::string attributes = " class=\"result ";
+    attributes += side.id;
+    attributes += "\" clip-path=\"url(#kelvara-plot)\"" + StrokeOf(side);
+    Segment(out, from.x, from.y, to.x, to.y, attributes);
+}
+
+}  // namespace
+
+std::string NomogramSvg(const PostTest& post) {
+    const NomogramContent content = NomogramContentOf(post);
+    const auto probabilityTicks = NomogramGeometry::ProbabilityTicks();
+    const auto ratioTicks = NomogramGeometry::RatioTicks();
+    const double probabilityLabels = WidestLabel(probabilityTicks);
+    const double resultLabels = Width(std::string_view("99.99% (99.99-99.99%)").size());
+
+    // Room above the scales for their titles, left of the pre-test scale and
+    // right of the post-test scale for their labels, and right of those for
+    // the results' labels; below them for the key.
+    const double left = kTick + 6 + probabilityLabels;
+    const double right =
+        kNomogramSvgWidth - (kTick + 6 + probabilityLabels + 8 + resultLabels);
+    const double top = 2.5 * kLine + kLine / 2;
+    const double bottom = kNomogramSvgHeight - 2 * kLine - kLine / 2;
+    const NomogramGeometry g(left, top, right, bottom);
+    const double plotTop = g.PostTestY(kNomogramHighestProbability);
+    const double plotBottom = g.PostTestY(kNomogramLowestProbability);
+
+    const Side positive{content.positive, kNomogramPositiveName, "positive",
+                        kPositiveColour,  kPositiveHatch,        ""};
+    const Side negative{content.negative, kNomogramNegativeName, "negative",
+                        kNegativeColour,  kNegativeHatch,        "8 4"};
+
+    std::string out;
+    out.reserve(16384);
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Num(kNomogramSvgWidth) +
+           " " + Num(kNomogramSvgHeight) + "\" width=\"" + Num(kNomogramSvgWidth) +
+           "\" height=\"" + Num(kNomogramSvgHeight) +
+           "\" font-family=\"sans-serif\" font-size=\"" + Num(kFontSize) +
+           "\" role=\"img\" aria-labelledby=\"kelvara-nomogram-title\">";
+    // What a reader hears: the whole result in one sentence.
+    out += "<title id=\"kelvara-nomogram-title\">Fagan nomogram: pre-test probability ";
+    out += NomogramPercentText(content.pretest);
+    for (const Side* side : {&positive, &negative}) {
+        out += "; ";
+        AppendEscaped(out, NomogramResultHead(side->name, side->line));
+        out += ' ';
+        if (side->line.drawn) {
+            AppendEscaped(out, NomogramResultValue(side->line));
+        } else {
+            out += "no line, ";
+            out += NomogramNoLineReason(side->line);
+        }
+    }
+    out += "</title>";
+    out += "<defs><clipPath id=\"kelvara-plot\"><rect x=\"" + Num(g.PreTestX()) + "\" y=\"" +
+           Num(plotTop) + "\" width=\"" + Num(g.PostTestX() - g.PreTestX()) + "\" height=\"" +
+           Num(plotBottom - plotTop) + "\"/></clipPath>";
+    // Hatching one way for the positive band and the other way for the
+    // negative one, so that the two stay apart in greyscale too.
+    for (const Side* side : {&positive, &negative}) {
+        out += "<pattern id=\"kelvara-hatch-";
+        out += side->id;
+        out += "\" patternUnits=\"userSpaceOnUse\" width=\"6\" height=\"6\"><path d=\"";
+        out += side == &positive ? "M0,6 L6,0 M-1,1 L1,-1 M5,7 L7,5" : "M0,0 L6,6 M-1,5 L1,7 M5,-1 L7,1";
+        out += "\" stroke=\"";
+        out += side->hatch;
+        out += "\" stroke-width=\"1\"/></pattern>";
+    }
+    out += "</defs>";
+    out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>";
+
+    Band(out, g, content.pretest, positive);
+    Band(out, g, content.pretest, negative);
+
+    out += "<g fill=\"black\">";
+    out += "<g class=\"titles\">";
+    Title(out, g.PreTestX(), kNomogramPreTestTitle, "start");
+    Title(out, g.RatioX(), kNomogramRatioTitle);
+    Title(out, g.PostTestX(), kNomogramPostTestTitle);
+    out += "</g>";
+    Scale(out, "pretest", g.PreTestX(), probabilityTicks, &NomogramGeometry::PreTestY, g, true);
+    Scale(out, "ratio", g.RatioX(), ratioTicks, &NomogramGeometry::RatioY, g, false);
+    Scale(out, "posttest", g.PostTestX(), probabilityTicks, &NomogramGeometry::PostTestY, g,
+          false);
+    out += "</g>";
+
+    Line(out, g, content.pretest, positive);
+    Line(out, g, content.pretest, negative);
+
+    // The pre-test probability: a dot on its scale and its value.
+    const NomogramPoint pre = g.PreTestPoint(content.pretest);
+    if (pre.y >= plotTop - 1 && pre.y <= plotBottom + 1) {
+        out += "<circle class=\"pretest\" cx=\"" + Num(pre.x) + "\" cy=\"" + Num(pre.y) +
+               "\" r=\"3.5\" fill=\"black\"/>";
+        Text(out, pre.x + 6, pre.y - 4, "start", NomogramPercentText(content.pretest));
+    }
+
+    // The results, right of the post-test scale's labels, at their lines'
+    // ends, two lines each, kept apart when they would overlap.
+    const double labelX = g.PostTestX() + kTick + 6 + probabilityLabels + 8;
+    std::vector<std::pair<double, const Side*>> results;
+    for (const Side* side : {&positive, &negative}) {
+        if (side->line.drawn) {
+            const double y = std::clamp(g.PostTestPoint(content.pretest, side->line.ratio).y,
+                                        plotTop, plotBottom);
+            results.emplace_back(y, side);
+        }
+    }
+    std::sort(results.begin(), results.end(),
+              [](const auto& l, const auto& r) { return l.first < r.first; });
+    if (results.size() == 2 && results[1].first - results[0].first < 2.2 * kLine) {
+        const double middle = (results[0].first + results[1].first) / 2;
+        results[0].first = middle - 1.1 * kLine;
+        results[1].first = middle + 1.1 * kLine;
+    }
+    for (const auto& [y, side] : results) {
+        std::string fill = " class=\"label ";
+        fill += side->id;
+        fill += "\" fill=\"";
+        fill += side->colour;
+        fill += "\"";
+        Text(out, labelX, y - 4, "start", NomogramResultHead(side->name, side->line), fill);
+        Text(out, labelX, y + kLine - 4, "start", NomogramResultValue(side->line), fill);
+    }
+
+    // The key: a piece of each line and band, and what it stands for, one
+    // in each half of the width.
+    const double keyY = kNomogramSvgHeight - kLine;
+    double x = 4;
+    for (const Side* side : {&positive, &negative}) {
+        const double swatch = 2 * kLine;
+        const std::string box = "x=\"" + Num(x) + "\" y=\"" + Num(keyY - kLine / 2) +
+                                "\" width=\"" + Num(swatch) + "\" height=\"" + Num(kLine) + "\"";
+        out += "<rect " + box + " fill=\"";
+        out += side->colour;
+        out += "\" fill-opacity=\"" + Num(kBandOpacity) + "\"/>";
+        out += "<rect " + box + " fill=\"url(#kelvara-hatch-";
+        out += side->id;
+        out += ")\"/>";
+        Segment(out, x, keyY, x + swatch, keyY, StrokeOf(*side));
+        Text(out, x + swatch + 6, keyY, "start", NomogramKeyText(side->name),
+             " dominant-baseline=\"central\"");
+        x += kNomogramSvgWidth / 2;
+    }
+    out += "</svg>";
+    return out;
+}
+
+}  // namespace kelvara
