@@ -1,8 +1,11 @@
 // Writes kelvara.html: the page template with its style sheet, its script,
-// the help text and the engine module (base64) put in, one file.
+// the help text and the engine module (gzip, then base64: the browser reads
+// the page's text a third as long as the module itself would make it) put
+// in, one file.
 //   node build-page.mjs OUT.html ENGINE.wasm TEMPLATE.html STYLE.css SCRIPT.js HELP.txt VERSION
 // The help text's version placeholder becomes VERSION.
 import { readFileSync, writeFileSync } from 'node:fs';
+import { gzipSync, constants } from 'node:zlib';
 
 const [out, wasm, template, style, script, help, version] = process.argv.slice(2);
 const read = (file) => readFileSync(file, 'utf8');
@@ -19,7 +22,7 @@ const parts = {
   '@JS@': js.trimEnd(),
   '@HELP@': escapeHtml(
     read(help).replace(/\r\n/g, '\n').replaceAll('@KELVARA_VERSION@', version).trimEnd()),
-  '@WASM@': readFileSync(wasm).toString('base64'),
+  '@WASM@': gzipSync(readFileSync(wasm), { level: constants.Z_BEST_COMPRESSION }).toString('base64'),
 };
 let page = read(template);
 for (const [mark, text] of Object.entries(parts)) {

@@ -1,10 +1,12 @@
 // The engine as the page calls it: a WebAssembly reactor (no main) whose
-// exported functions take the four cell texts and give back, in one JSON
-// object, what the page shows after Calculate.
+// exported functions take the four cell texts and give back, each in one
+// JSON object, what the page shows after Calculate: kelvara_calculate the
+// report and the intervals, kelvara_posttest the post-test section (called
+// again alone when the pre-test probability changes).
 //
-// The page writes the cell texts into memory it gets from kelvara_alloc, calls
-// kelvara_calculate, reads the NUL-terminated JSON at the pointer returned
-// and hands both blocks back to kelvara_free.
+// The page writes the texts into memory it gets from kelvara_alloc, calls
+// one of them, reads the NUL-terminated JSON at the pointer returned and
+// hands both blocks back to kelvara_free.
 
 #include <cstdlib>
 #include <cstring>
@@ -108,25 +110,53 @@ void AppendPostTest(std::string& out, const kelvara::ContingencyTable& table,
 }
 
 // {"calculation": the command line's --json object, "intervals": the 95%
-// confidence intervals, "posttest": the post-test section}; the last two
-// only when there is a report.
-std::string PageJson(std::string_view a, std::string_view b, std::string_view c,
-                     std::string_view d, std::string_view pretest, bool pretestGiven) {
+// confidence intervals (only when there is a report)}.
+std::string CalculationPageJson(std::string_view a, std::string_view b, std::string_view c,
+                                std::string_view d) {
     kelvara::CalculationState state;
     const kelvara::Calculation calculation = kelvara::Calculate(a, b, c, d, state);
     std::string out = "{\"calculation\":";
     out += kelvara::CalculationJson(calculation);
     if (calculation.report) {
         const kelvara::Statistics statistics = kelvara::ComputeStatistics(calculation.table);
-        const auto rows = kelvara::ComputeIntervals(calculation.table, statistics, {});
         out += ",\"intervals\":";
-        AppendIntervals(out, rows);
-        out += ",\"posttest\":";
-        AppendPostTest(out, calculation.table, statistics, pretest, pretestGiven);
+        AppendIntervals(out, kelvara::ComputeIntervals(calculation.table, statistics, {}));
     }
     out += '}';
     return out;
 }
+
+// The post-test section of the table, or null when the table has no report.
+std::string PostTestPageJson(std::string_view a, std::string_view b, std::string_view c,
+                             std::string_view d, std::string_view pretest, bool pretestGiven) {
+    kelvara::CalculationState state;
+    const kelvara::Calculation calculation = kelvara::Calculate(a, b, c, d, state);
+    if (!calculation.report) {
+        return "null";
+    }
+    std::string out;
+    AppendPostTest(out, calculation.table, kelvara::ComputeStatistics(calculation.table), pretest,
+                   pretestGiven);
+    return out;
+}
+
+// The texts one after another in `block`, cut by their lengths.
+class Texts {
+  public:
+    Texts(const char* block, std::size_t size) : rest_(block, size) {}
+    std::string_view Take(std::size_t length) {
+        const std::string_view part = rest_.substr(0, length);
+        rest_.remove_prefix(part.size());
+        return part;
+    }
+
+  private:
+    std::string_view rest_;
+};
+
+// The JSON in a block for kelvara_free, NUL-terminated (the JSON holds no
+// NUL: control characters are escaped); null when memory ran out.
+char* Handed(const std::string& json);
 
 }  // namespace
 
@@ -141,25 +171,39 @@ __attribute__((export_name("kelvara_free"))) void KelvaraFree(char* block) {
     std::free(block);
 }
 
-// `cells` holds the texts of a, b, c and d and of the pre-test probability
-// one after another, UTF-8, with the given lengths; the pre-test probability
-// is the table's prevalence when `pretestGiven` is 0. Returns the page's JSON,
-// NUL-terminated (the JSON holds no NUL: control characters are escaped), in
-// a block for kelvara_free; null when memory ran out.
-__attribute__((export_name("kelvara_calculate"))) char* KelvaraCalculate(
+// `cells` holds the texts of a, b, c and d one after another, UTF-8, with
+// the given lengths. Returns {"calculation", "intervals"}.
+__attribute__((export_name("kelvara_calculate"))) char* KelvaraCalculate(const char* cells,
+                                                                         std::size_t aLength,
+                                                                         std::size_t bLength,
+                                                                         std::size_t cLength,
+                                                                         std::size_t dLength) {
+    Texts texts(cells, aLength + bLength + cLength + dLength);
+    const std::string_view a = texts.Take(aLength);
+    const std::string_view b = texts.Take(bLength);
+    const std::string_view c = texts.Take(cLength);
+    return Handed(CalculationPageJson(a, b, c, texts.Take(dLength)));
+}
+
+// The same cell texts followed by that of the pre-test probability, which
+// stands for the table's prevalence when `pretestGiven` is 0. Returns the
+// post-test section, or null when the table has no report.
+__attribute__((export_name("kelvara_posttest"))) char* KelvaraPostTest(
     const char* cells, std::size_t aLength, std::size_t bLength, std::size_t cLength,
     std::size_t dLength, std::size_t pretestLength, int pretestGiven) {
-    std::string_view rest(cells, aLength + bLength + cLength + dLength + pretestLength);
-    const auto take = [&rest](std::size_t length) {
-        const std::string_view part = rest.substr(0, length);
-        rest.remove_prefix(length);
-        return part;
-    };
-    const std::string_view a = take(aLength);
-    const std::string_view b = take(bLength);
-    const std::string_view c = take(cLength);
-    const std::string_view d = take(dLength);
-    const std::string json = PageJson(a, b, c, d, take(pretestLength), pretestGiven != 0);
+    Texts texts(cells, aLength + bLength + cLength + dLength + pretestLength);
+    const std::string_view a = texts.Take(aLength);
+    const std::string_view b = texts.Take(bLength);
+    const std::string_view c = texts.Take(cLength);
+    const std::string_view d = texts.Take(dLength);
+    return Handed(PostTestPageJson(a, b, c, d, texts.Take(pretestLength), pretestGiven != 0));
+}
+
+}  // extern "C"
+
+namespace {
+
+char* Handed(const std::string& json) {
     char* block = KelvaraAlloc(json.size() + 1);
     if (block != nullptr) {
         std::memcpy(block, json.c_str(), json.size() + 1);
@@ -167,4 +211,4 @@ __attribute__((export_name("kelvara_calculate"))) char* KelvaraCalculate(
     return block;
 }
 
-}  // extern "C"
+}  // namespace

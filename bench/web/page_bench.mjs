@@ -1,7 +1,9 @@
 // Times the page kelvara.html in the system's Chromium, opened from disk:
 // from the start of navigation to interactive (the engine compiled and ready:
-// the page's "kelvara-ready" mark), one Calculate (the engine call alone, and
-// the whole click to report), and the file's size. Run by hand:
+// the page's "kelvara-ready" mark), one Calculate (the engine's call for the
+// report and intervals, its call for the post-test section with the
+// nomogram, and the whole click to report, section and nomogram shown), and
+// the file's size. Run by hand:
 //   node bench/web/page_bench.mjs [build/wasm/web/kelvara.html] [runs]
 // puppeteer-core comes from tests/web/node_modules (scripts/ensure-deps.sh test).
 import { mkdtempSync, rmSync, statSync } from 'node:fs';
@@ -25,7 +27,7 @@ const browser = await puppeteer.launch({
          '--disable-background-networking', '--disable-component-update', '--disable-sync',
          `--user-data-dir=${profile}`],
 });
-const open = [], engine = [], click = [], again = [];
+const open = [], engine = [], post = [], click = [], again = [];
 try {
   for (let i = 0; i < runs; i++) {
     const page = await browser.newPage();
@@ -41,6 +43,7 @@ try {
       return performance.now() - started;
     }));
     engine.push(Number(await page.evaluate(() => document.documentElement.dataset.engineMs)));
+    post.push(Number(await page.evaluate(() => document.documentElement.dataset.postTestMs)));
     await page.click('#calculate');
     again.push(Number(await page.evaluate(() => document.documentElement.dataset.engineMs)));
     await page.close();
@@ -53,5 +56,7 @@ const ms = (v) => `${v.toFixed(3)} ms`;
 console.log(`file ${page_}: ${statSync(page_).size} bytes`);
 console.log(`median of ${runs}: open to interactive ${ms(median(open))} (target < 100 ms), ` +
             `engine call ${ms(median(engine))} (target < 1 ms; the next one ${ms(median(again))}), ` +
+            `post-test call ${ms(median(post))}, ` +
             `Calculate click to report ${ms(median(click))}`);
-console.log(`worst: open ${ms(Math.max(...open))}, engine ${ms(Math.max(...engine))}, click ${ms(Math.max(...click))}`);
+console.log(`worst: open ${ms(Math.max(...open))}, engine ${ms(Math.max(...engine))}, ` +
+            `post-test ${ms(Math.max(...post))}, click ${ms(Math.max(...click))}`);

@@ -28,20 +28,35 @@ constexpr std::string_view kNegativeColour = "#2166ac";
 constexpr std::string_view kPositiveHatch = "#d88b95";
 constexpr std::string_view kNegativeHatch = "#90b2d5";
 
-// A coordinate with two decimals, the same on every platform.
-std::string Num(double v) {
+// A coordinate with two decimals, the same on every platform: "12.5", "12",
+// "0" (never "-0").
+void AppendNum(std::string& out, double v) {
     std::array<char, 64> buffer;  // written by to_chars before it is read
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
                                       std::chars_format::fixed, 2);
-    std::string text(buffer.data(), result.ptr);
-    // "12.50" -> "12.5", "12.00" -> "12"; "-0" -> "0".
+    std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
     while (text.back() == '0') {
-        text.pop_back();
+        text.remove_suffix(1);
     }
     if (text.back() == '.') {
-        text.pop_back();
+        text.remove_suffix(1);
     }
-    return text == "-0" ? "0" : text;
+    out += text == "-0" ? "0" : text;
+}
+
+std::string Num(double v) {
+    std::string text;
+    AppendNum(text, v);
+    return text;
+}
+
+// ` name="value"`.
+void AppendAttribute(std::string& out, std::string_view name, double value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    AppendNum(out, value);
+    out += '"';
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -80,7 +95,9 @@ double WidestLabel(const std::vector<NomogramTick>& ticks) {
 
 void Text(std::string& out, double x, double y, std::string_view anchor, std::string_view text,
           std::string_view extra = {}) {
-    out += "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\"";
+    out += "<text";
+    AppendAttribute(out, "x", x);
+    AppendAttribute(out, "y", y);
     if (anchor != "start") {
         out += " text-anchor=\"";
         out += anchor;
@@ -94,8 +111,11 @@ void Text(std::string& out, double x, double y, std::string_view anchor, std::st
 
 void Segment(std::string& out, double x1, double y1, double x2, double y2,
              std::string_view attributes) {
-    out += "<line x1=\"" + Num(x1) + "\" y1=\"" + Num(y1) + "\" x2=\"" + Num(x2) + "\" y2=\"" +
-           Num(y2) + "\"";
+    out += "<line";
+    AppendAttribute(out, "x1", x1);
+    AppendAttribute(out, "y1", y1);
+    AppendAttribute(out, "x2", x2);
+    AppendAttribute(out, "y2", y2);
     out += attributes;
     out += "/>";
 }
@@ -109,14 +129,20 @@ void Scale(std::string& out, std::string_view name, double x, const std::vector<
     out += name;
     out += "\"><g stroke=\"black\" stroke-width=\"1\">";
     Segment(out, x, (g.*place)(ticks.front().value), x, (g.*place)(ticks.back().value), "");
+    // The marks, one path.
     const double side = marksLeft ? -1 : 1;
     std::vector<const NomogramTick*> order;
+    out += "<path d=\"";
     for (const NomogramTick& tick : ticks) {
-        const double y = (g.*place)(tick.value);
-        Segment(out, x, y, x + side * kTick, y, "");
+        out += 'M';
+        AppendNum(out, x);
+        out += ' ';
+        AppendNum(out, (g.*place)(tick.value));
+        out += 'h';
+        AppendNum(out, side * kTick);
         order.push_back(&tick);
     }
-    out += "</g>";
+    out += "\"/></g>";
     std::stable_partition(order.begin(), order.end(),
                           [](const NomogramTick* tick) { return tick->major; });
     std::vector<double> placed;
@@ -203,8 +229,8 @@ void Line(std::string& out, const NomogramGeometry& g, double pretest, const Sid
 
 std::string NomogramSvg(const PostTest& post) {
     const NomogramContent content = NomogramContentOf(post);
-    const auto probabilityTicks = NomogramGeometry::ProbabilityTicks();
-    const auto ratioTicks = NomogramGeometry::RatioTicks();
+    static const auto probabilityTicks = NomogramGeometry::ProbabilityTicks();
+    static const auto ratioTicks = NomogramGeometry::RatioTicks();
     const double probabilityLabels = WidestLabel(probabilityTicks);
     const double resultLabels = Width(std::string_view("99.99% (99.99-99.99%)").size());
 

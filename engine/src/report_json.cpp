@@ -52,6 +52,20 @@ void AppendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     while (!text.empty()) {
+        // A run of printable ASCII that needs no escape goes in at once.
+        std::size_t plain = 0;
+        while (plain < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[plain]);
+            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+                break;
+            }
+            ++plain;
+        }
+        if (plain > 0) {
+            out.append(text.data(), plain);
+            text.remove_prefix(plain);
+            continue;
+        }
         const unsigned char ch = static_cast<unsigned char>(text[0]);
         switch (ch) {
             case '"': out += "\\\""; break;

@@ -1,6 +1,6 @@
 'use strict';
 // The page's behaviour: the cells' input rules, Calculate, Clear, Copy and
-// Print, with the engine (kelvara-page.wasm, embedded above in base64) doing
+// Print, with the engine (kelvara-page.wasm, embedded above, gzip in base64) doing
 // every calculation and writing every number.
 (() => {
   const maxCharacters = 6;
@@ -66,8 +66,11 @@
       bytes = new Uint8Array(binary.length);
       for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
     }
+    // The module is stored gzip-compressed.
+    const unpacked = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    const module_ = await new Response(unpacked).arrayBuffer();
     performance.mark('kelvara-decoded');
-    const module = await WebAssembly.compile(bytes);
+    const module = await WebAssembly.compile(module_);
     performance.mark('kelvara-compiled');
     let instance = null;
     instance = await WebAssembly.instantiate(module, wasiImports(module, () => instance.exports.memory));
@@ -75,10 +78,9 @@
     api._initialize?.();
     const encoder = new TextEncoder();
     const decoder = new TextDecoder();
-    // The four cell texts and the pre-test probability's in (null: the
-    // table's prevalence), the engine's JSON out.
-    return (cellTexts, pretestText) => {
-      const texts = [...cellTexts, pretestText ?? ''];
+    // Texts in, through the engine's function `name` with the texts'
+    // lengths and `extra` as its arguments, JSON out.
+    const call = (name, texts, ...extra) => {
       const encoded = texts.map((t) => encoder.encode(t));
       const size = encoded.reduce((sum, e) => sum + e.length, 0);
       const input = api.kelvara_alloc(size);
@@ -88,8 +90,7 @@
         new Uint8Array(api.memory.buffer, offset, e.length).set(e);
         offset += e.length;
       }
-      const output = api.kelvara_calculate(
-        input, ...encoded.map((e) => e.length), pretestText === null ? 0 : 1);
+      const output = api[name](input, ...encoded.map((e) => e.length), ...extra);
       api.kelvara_free(input);
       if (output === 0) throw new Error('out of memory');
       const memory = new Uint8Array(api.memory.buffer);
@@ -97,6 +98,14 @@
       const json = decoder.decode(memory.subarray(output, end));
       api.kelvara_free(output);
       return JSON.parse(json);
+    };
+    return {
+      // The four cell texts: {calculation, intervals}.
+      calculate: (cellTexts) => call('kelvara_calculate', cellTexts),
+      // The cell texts and the pre-test probability's (null: the table's
+      // prevalence): the post-test section, or null without a report.
+      postTest: (cellTexts, pretestText) =>
+        call('kelvara_posttest', [...cellTexts, pretestText ?? ''], pretestText === null ? 0 : 1),
     };
   }
 
@@ -271,16 +280,16 @@
   // The section follows the field at once, for the table of the report shown.
   pretest.addEventListener('input', () => {
     pretestTyped = true;
-    if (calculate && calculated) showPostTest(calculate(calculated, pretest.value).posttest);
+    if (engine && calculated) showPostTest(engine.postTest(calculated, pretest.value));
   });
 
-  let calculate = null;  // set once the engine is ready
+  let engine = null;  // set once the engine is ready
 
   function runCalculate() {
-    if (!calculate) return;
+    if (!engine) return;
     const started = performance.now();
     const texts = cells.map((cell) => cell.value);
-    const result = calculate(texts, pretestTyped ? pretest.value : null);
+    const result = engine.calculate(texts);
     const engineTime = performance.now() - started;
     const calculation = result.calculation;
     showMessages(calculation.messages, calculation.stopped);
@@ -293,10 +302,14 @@
     // between adds a second report after the first.
     report.textContent += calculation.report;
     showIntervals(result.intervals);
-    calculated = texts;
-    showPostTest(result.posttest);
     status.textContent = `Report written: N = ${calculation.totals.total}.`;
+    const postStarted = performance.now();
+    const post = engine.postTest(texts, pretestTyped ? pretest.value : null);
+    const postTime = performance.now() - postStarted;
+    calculated = texts;
+    showPostTest(post);
     document.documentElement.dataset.engineMs = engineTime.toFixed(3);
+    document.documentElement.dataset.postTestMs = postTime.toFixed(3);
   }
 
   $('table-form').addEventListener('submit', (event) => {
@@ -358,14 +371,18 @@
   });
 
   performance.mark('kelvara-script');
-  loadEngine().then((engine) => {
-    calculate = engine;
+  loadEngine().then((loaded) => {
+    engine = loaded;
     calculateButton.disabled = false;
     performance.mark('kelvara-ready');
     document.documentElement.dataset.ready = 'true';
     // One calculation while the user is still typing, so that the browser
     // has compiled the engine's code fully before the first Calculate.
-    (window.requestIdleCallback ?? setTimeout)(() => engine(['45', '15', '20', '30'], null));
+    (window.requestIdleCallback ?? setTimeout)(() => {
+      const table = ['45', '15', '20', '30'];
+      loaded.calculate(table);
+      loaded.postTest(table, null);
+    });
   }, (error) => {
     showMessages([`The calculator could not start in this browser: ${error.message}`], true);
   });
