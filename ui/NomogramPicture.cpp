@@ -154,26 +154,14 @@ void PaintScale(QPainter& painter, double x, const std::vector<NomogramTick>& ti
     painter.setPen(QPen(Qt::black, 1));
     painter.drawLine(QPointF(x, first), QPointF(x, last));
     const double side = marksLeft ? -1 : 1;
-    // The major marks' labels first, then every other one that keeps a
-    // line's height from those already placed.
-    std::vector<const NomogramTick*> order;
+    std::vector<double> positions;
     for (const NomogramTick& tick : ticks) {
-        const double y = (g.*place)(tick.value);
-        painter.drawLine(QPointF(x, y), QPointF(x + side * kTick, y));
-        order.push_back(&tick);
+        positions.push_back((g.*place)(tick.value));
+        painter.drawLine(QPointF(x, positions.back()), QPointF(x + side * kTick, positions.back()));
     }
-    std::stable_partition(order.begin(), order.end(),
-                          [](const NomogramTick* tick) { return tick->major; });
-    std::vector<double> placed;
-    for (const NomogramTick* tick : order) {
-        const double y = (g.*place)(tick->value);
-        const bool crowded = std::any_of(placed.begin(), placed.end(), [&](double other) {
-            return std::fabs(other - y) < lineHeight;
-        });
-        if (crowded) {
-            continue;
-        }
-        placed.push_back(y);
+    for (const std::size_t i : MarksToLabel(ticks, positions, lineHeight)) {
+        const NomogramTick* tick = &ticks[i];
+        const double y = positions[i];
         const QString label = QString::fromStdString(tick->label);
         const double gap = kTick + 2;
         const QRectF box = marksLeft ? QRectF(x - gap - 200, y - lineHeight / 2, 200, lineHeight)

@@ -1,6 +1,8 @@
 #include "kelvara/nomogram_geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string_view>
 
 #include "kelvara/number_format.h"
@@ -75,6 +77,24 @@ std::vector<NomogramTick> NomogramGeometry::RatioTicks() {
         ticks.push_back({TextToNumber(mark.text), std::string(mark.text), mark.major});
     }
     return ticks;
+}
+
+std::vector<std::size_t> MarksToLabel(std::span<const NomogramTick> ticks,
+                                      std::span<const double> positions, double lineHeight) {
+    std::vector<std::size_t> order(ticks.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_partition(order.begin(), order.end(),
+                          [&](std::size_t i) { return ticks[i].major; });
+    std::vector<std::size_t> placed;
+    for (const std::size_t i : order) {
+        const bool crowded = std::any_of(placed.begin(), placed.end(), [&](std::size_t other) {
+            return std::fabs(positions[other] - positions[i]) < lineHeight;
+        });
+        if (!crowded) {
+            placed.push_back(i);
+        }
+    }
+    return placed;
 }
 
 }  // namespace kelvara

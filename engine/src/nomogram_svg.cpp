@@ -131,40 +131,26 @@ void Scale(std::string& out, std::string_view name, double x, const std::vector<
     Segment(out, x, (g.*place)(ticks.front().value), x, (g.*place)(ticks.back().value), "");
     // The marks, one path.
     const double side = marksLeft ? -1 : 1;
-    std::vector<const NomogramTick*> order;
+    std::vector<double> positions;
     out += "<path d=\"";
     for (const NomogramTick& tick : ticks) {
+        positions.push_back((g.*place)(tick.value));
         out += 'M';
         AppendNum(out, x);
         out += ' ';
-        AppendNum(out, (g.*place)(tick.value));
+        AppendNum(out, positions.back());
         out += 'h';
         AppendNum(out, side * kTick);
-        order.push_back(&tick);
     }
     out += "\"/></g>";
-    std::stable_partition(order.begin(), order.end(),
-                          [](const NomogramTick* tick) { return tick->major; });
-    std::vector<double> placed;
-    for (const NomogramTick* tick : order) {
-        const double y = (g.*place)(tick->value);
-        const bool crowded = std::any_of(placed.begin(), placed.end(), [&](double other) {
-            return std::fabs(other - y) < kLine;
-        });
-        if (crowded) {
-            continue;
-        }
-        placed.push_back(y);
+    for (const std::size_t i : MarksToLabel(ticks, positions, kLine)) {
         const double gap = kTick + 2;
-        Text(out, x + side * gap, y, marksLeft ? "end" : "start", tick->label,
+        Text(out, x + side * gap, positions[i], marksLeft ? "end" : "start", ticks[i].label,
              " dominant-baseline=\"central\"");
     }
     out += "</g>";
 }
 
-// A scale's title over it, the second line's foot at the titles' bottom, 2.5
-// lines down; `anchor` "start" sets it from the frame's left edge instead,
-// where centring would cut it.
 void Title(std::string& out, double x, const std::string_view (&lines)[2],
            std::string_view anchor = "middle") {
     const double at = anchor == "start" ? 2 : x;

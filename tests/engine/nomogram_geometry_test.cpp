@@ -96,3 +96,21 @@ TEST(NomogramGeometry, MarksSpanTheScalesInOrder) {
 
 }  // namespace
 }  // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+// The major marks are labelled first; a minor one only a line's height away
+// from every label already placed.
+TEST(NomogramGeometry, MajorMarksAreLabelledFirstAndLabelsNeverCrowd) {
+    const std::vector<NomogramTick> ticks = {
+        {1, "a", false}, {2, "b", true}, {3, "c", false}, {4, "d", true}, {5, "e", false}};
+    const std::vector<double> positions = {0, 5, 20, 40, 49.5};
+    EXPECT_EQ(MarksToLabel(ticks, positions, 10), (std::vector<std::size_t>{1, 3, 2}));
+    // Two major marks closer than a line: the first keeps its label.
+    const std::vector<double> close = {0, 5, 20, 8, 60};
+    EXPECT_EQ(MarksToLabel(ticks, close, 10), (std::vector<std::size_t>{1, 2, 4}));
+}
+
+}  // namespace
+}  // namespace kelvara

@@ -14,6 +14,8 @@
 // Plain C++, no Qt, so the placing can be tested on its own.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,13 @@ class NomogramGeometry {
     double centre_;
     double unitsPerLogit_;
 };
+
+// Which marks of a scale get their label, given where each mark stands
+// (`positions`, parallel to `ticks`) and the height of a line of text: the
+// major marks first, then every other one that keeps a line's height from
+// those already placed. The indexes in the order they were placed.
+std::vector<std::size_t> MarksToLabel(std::span<const NomogramTick> ticks,
+                                      std::span<const double> positions, double lineHeight);
 
 // ln(p / (1 - p)).
 double Logit(double probability);
