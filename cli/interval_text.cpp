@@ -25,7 +25,7 @@ std::string FormatLimit(double v) {
 
 std::string IntervalNote(const IntervalRow& row) {
     if (!row.defined) {
-        return "not defined: " + std::string(row.reason);
+        return NotDefinedNote(row.reason);
     }
     if (row.spansNoEffect) {
         // Altman's reading: from the NNT of benefit through infinity to the
@@ -36,6 +36,11 @@ std::string IntervalNote(const IntervalRow& row) {
     return std::string();
 }
 
+RowCells IntervalRowCells(const IntervalRow& row) {
+    return {FormatLimit(row.estimate), row.defined ? FormatLimit(row.lower) : "-",
+            row.defined ? FormatLimit(row.upper) : "-", IntervalNote(row)};
+}
+
 std::string IntervalsText(std::span<const IntervalRow> rows, const IntervalOptions& options) {
     std::string out;
     out.reserve(160 * (rows.size() + 6));
@@ -43,20 +48,16 @@ std::string IntervalsText(std::span<const IntervalRow> rows, const IntervalOptio
     AppendSectionHead(out, kLineEnd, IntervalsHeading(options.level),
                       IntervalsSettingsLine(options), "  Method");
     for (const IntervalRow& row : rows) {
+        const RowCells cells = IntervalRowCells(row);
         PadRight(out, row.label, kLabelWidth);
-        PadLeft(out, FormatLimit(row.estimate), kNumberWidth);
-        if (row.defined) {
-            PadLeft(out, FormatLimit(row.lower), kNumberWidth);
-            PadLeft(out, FormatLimit(row.upper), kNumberWidth);
-        } else {
-            PadLeft(out, "-", kNumberWidth);
-            PadLeft(out, "-", kNumberWidth);
-        }
+        PadLeft(out, cells.estimate, kNumberWidth);
+        PadLeft(out, cells.lower, kNumberWidth);
+        PadLeft(out, cells.upper, kNumberWidth);
         out += "  ";
         out += row.method;
-        if (const std::string note = IntervalNote(row); !note.empty()) {
+        if (!cells.note.empty()) {
             out += "; ";
-            out += note;
+            out += cells.note;
         }
         out += kLineEnd;
     }

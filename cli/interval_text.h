@@ -18,6 +18,17 @@ std::string FormatLimit(double v);
 // otherwise.
 std::string IntervalNote(const IntervalRow& row);
 
+// The texts of a row of the intervals or the post-test section as those
+// sections write them: the estimate, "-" for the limits of an interval that
+// is not defined (and "" for a post-test row that has none), and the note.
+struct RowCells {
+    std::string estimate;
+    std::string lower;
+    std::string upper;
+    std::string note;
+};
+RowCells IntervalRowCells(const IntervalRow& row);
+
 // The section, starting with the line end that closes the report's notice
 // line and one empty line; CR LF line ends like the report, the last line
 // closed as well. One line per statistic: label, estimate, lower, upper and

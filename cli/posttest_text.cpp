@@ -6,6 +6,13 @@
 
 namespace kelvara::cli {
 
+RowCells PostTestRowCells(const PostTestRow& row) {
+    const auto limit = [&row](double v) {
+        return !row.hasLimits ? std::string() : (row.defined ? FormatLimit(v) : "-");
+    };
+    return {FormatLimit(row.estimate), limit(row.lower), limit(row.upper), PostTestRowNote(row)};
+}
+
 std::string PostTestText(const PostTest& post, bool closeLineFirst) {
     std::string out;
     out.reserve(1024);
@@ -14,15 +21,16 @@ std::string PostTestText(const PostTest& post, bool closeLineFirst) {
     }
     AppendSectionHead(out, kLineEnd, kPostTestHeading, PostTestLimitsLine(post), "");
     for (const PostTestRow& row : PostTestRows(post)) {
+        const RowCells cells = PostTestRowCells(row);
         PadRight(out, row.label, kLabelWidth);
-        PadLeft(out, FormatLimit(row.estimate), kNumberWidth);
+        PadLeft(out, cells.estimate, kNumberWidth);
         if (row.hasLimits) {
-            PadLeft(out, row.defined ? FormatLimit(row.lower) : "-", kNumberWidth);
-            PadLeft(out, row.defined ? FormatLimit(row.upper) : "-", kNumberWidth);
-            if (!row.defined) {
-                out += "  not defined: ";
-                out += row.reason;
-            }
+            PadLeft(out, cells.lower, kNumberWidth);
+            PadLeft(out, cells.upper, kNumberWidth);
+        }
+        if (!cells.note.empty()) {
+            out += "  ";
+            out += cells.note;
         }
         out += kLineEnd;
     }

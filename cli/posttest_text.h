@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "interval_text.h"
 #include "kelvara/posttest.h"
 
 namespace kelvara::cli {
@@ -12,5 +13,8 @@ namespace kelvara::cli {
 // empty line; when `closeLineFirst` is set, with the line end that closes
 // the line before it as well (the report's notice line has none).
 std::string PostTestText(const PostTest& post, bool closeLineFirst);
+
+// A row's texts as the section writes them (see RowCells).
+RowCells PostTestRowCells(const PostTestRow& row);
 
 }  // namespace kelvara::cli

@@ -27,7 +27,7 @@ bool IsNumberColumn(int column) {
 // NNT of harm (its upper limit is minus the NNT of harm).
 QString NoteText(const IntervalRow& row) {
     if (!row.defined) {
-        return QStringLiteral("not defined: ") + FromStd(row.reason);
+        return FromStd(NotDefinedNote(row.reason));
     }
     if (row.spansNoEffect) {
         return QStringLiteral("spans no effect: NNT(benefit) ") + Number(row.lower) +

@@ -65,8 +65,7 @@ QString Unrounded(double v) {
 }
 
 QString NoteOf(const PostTestRow& row) {
-    return row.hasLimits && !row.defined ? QStringLiteral("not defined: ") + FromStd(row.reason)
-                                         : QString();
+    return FromStd(PostTestRowNote(row));
 }
 
 }  // namespace

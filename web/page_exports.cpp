@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "interval_text.h"
+#include "posttest_text.h"
 #include "kelvara/intervals.h"
 #include "kelvara/nomogram_content.h"
 #include "kelvara/nomogram_svg.h"
@@ -30,6 +31,27 @@ void AppendField(std::string& out, std::string_view name, std::string_view value
     kelvara::AppendJsonString(out, value);
 }
 
+// {"label", "estimate", "lower", "upper", ["method",] "note"}: a row's cells
+// as the command line's section writes them.
+void AppendRow(std::string& out, std::string_view label, const kelvara::cli::RowCells& cells,
+               std::string_view method) {
+    out += '{';
+    AppendField(out, "label", label);
+    out += ',';
+    AppendField(out, "estimate", cells.estimate);
+    out += ',';
+    AppendField(out, "lower", cells.lower);
+    out += ',';
+    AppendField(out, "upper", cells.upper);
+    if (!method.empty()) {
+        out += ',';
+        AppendField(out, "method", method);
+    }
+    out += ',';
+    AppendField(out, "note", cells.note);
+    out += '}';
+}
+
 // {"heading", "conditions", "rows": [{"label", "estimate", "lower", "upper",
 // "method", "note"}]} of the intervals, every cell as the --ci section writes it.
 void AppendIntervals(std::string& out, std::span<const kelvara::IntervalRow> rows) {
@@ -39,20 +61,8 @@ void AppendIntervals(std::string& out, std::span<const kelvara::IntervalRow> row
     AppendField(out, "conditions", kelvara::IntervalsSettingsLine({}));
     out += ",\"rows\":[";
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const kelvara::IntervalRow& row = rows[i];
-        out += i > 0 ? ",{" : "{";
-        AppendField(out, "label", row.label);
-        out += ',';
-        AppendField(out, "estimate", kelvara::cli::FormatLimit(row.estimate));
-        out += ',';
-        AppendField(out, "lower", row.defined ? kelvara::cli::FormatLimit(row.lower) : "-");
-        out += ',';
-        AppendField(out, "upper", row.defined ? kelvara::cli::FormatLimit(row.upper) : "-");
-        out += ',';
-        AppendField(out, "method", row.method);
-        out += ',';
-        AppendField(out, "note", kelvara::cli::IntervalNote(row));
-        out += '}';
+        out += i > 0 ? "," : "";
+        AppendRow(out, rows[i].label, kelvara::cli::IntervalRowCells(rows[i]), rows[i].method);
     }
     out += "]}";
 }
@@ -85,21 +95,9 @@ void AppendPostTest(std::string& out, const kelvara::ContingencyTable& table,
         out += ",\"rows\":[";
         bool first = true;
         for (const kelvara::PostTestRow& row : kelvara::PostTestRows(post)) {
-            out += first ? "{" : ",{";
+            out += first ? "" : ",";
             first = false;
-            AppendField(out, "label", row.label);
-            out += ',';
-            AppendField(out, "estimate", kelvara::cli::FormatLimit(row.estimate));
-            const bool shown = row.hasLimits && row.defined;
-            out += ',';
-            AppendField(out, "lower", shown ? kelvara::cli::FormatLimit(row.lower) : (row.hasLimits ? "-" : ""));
-            out += ',';
-            AppendField(out, "upper", shown ? kelvara::cli::FormatLimit(row.upper) : (row.hasLimits ? "-" : ""));
-            out += ',';
-            AppendField(out, "note", row.hasLimits && !row.defined
-                                         ? "not defined: " + std::string(row.reason)
-                                         : std::string());
-            out += '}';
+            AppendRow(out, row.label, kelvara::cli::PostTestRowCells(row), {});
         }
         out += "],";
         AppendField(out, "notes", kelvara::NomogramNotes(kelvara::NomogramContentOf(post)));

@@ -104,6 +104,10 @@ std::string LevelPercentText(double level) {
     return fraction.empty() ? digits : digits + "." + fraction;
 }
 
+std::string NotDefinedNote(std::string_view reason) {
+    return "not defined: " + std::string(reason);
+}
+
 std::string IntervalsHeading(double level) {
     // The default's text with the level in front of its "%".
     const std::string_view rest = kIntervalsHeading.substr(kIntervalsHeading.find('%'));

@@ -191,6 +191,10 @@ std::array<PostTestRow, kPostTestRowCount> PostTestRows(const PostTest& post) {
     }};
 }
 
+std::string PostTestRowNote(const PostTestRow& row) {
+    return row.hasLimits && !row.defined ? NotDefinedNote(row.reason) : std::string();
+}
+
 std::string PostTestLimitsLine(const PostTest& post) {
     return LevelPercentText(post.level) + "% limits: " + std::string(kMethodPostTest);
 }

@@ -65,14 +65,15 @@ class KeyboardTest : public QObject {
         QTest::keyClick(window->windowHandle(), key, modifiers);
     }
 
-    // The popup of the menu that is open now, once it shows.
+    // The popup of the menu that is open now, once it shows; null when none
+    // shows within the wait.
     static QMenu* OpenPopup() {
         QMenu* open = nullptr;
-        QTest::qWaitFor([&open] {
+        const bool shown = QTest::qWaitFor([&open] {
             open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             return open != nullptr;
         });
-        return open;
+        return shown ? open : nullptr;
     }
 
     QWidget* WindowNamed(const QString& which) {

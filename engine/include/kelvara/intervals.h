@@ -144,6 +144,10 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
 
 // The same for a table alone: what the intervals window and the command line
 // show for the last calculation.
+// What a table of intervals says for one that is not defined:
+// "not defined: " and the reason.
+std::string NotDefinedNote(std::string_view reason);
+
 std::vector<IntervalRow> ConfidenceIntervals(const ContingencyTable& table,
                                              const IntervalOptions& options = {});
 

@@ -112,6 +112,10 @@ struct PostTestRow {
 inline constexpr int kPostTestRowCount = 6;
 std::array<PostTestRow, kPostTestRowCount> PostTestRows(const PostTest& post);
 
+// What a row says beside its numbers: why its limits are not defined
+// ("not defined: ..."), or "" for a row with limits or without any.
+std::string PostTestRowNote(const PostTestRow& row);
+
 // The line that says how the limits are formed: "95% limits: ...".
 std::string PostTestLimitsLine(const PostTest& post);
 
