@@ -23,6 +23,7 @@ namespace kelvara::cli {
 namespace {
 
 using test_support::CommandRun;
+using test_support::RunBatchWith;
 using test_support::RunWith;
 
 // Gives its text a few bytes at a time, then fails with `error`.
@@ -47,27 +48,6 @@ class FailingSource : public ByteSource {
     int error_;
     std::size_t at_ = 0;
 };
-
-struct BatchRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-BatchRun BatchOf(ByteSource& source, const BatchSettings& settings) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunBatch(source, "input.csv", out, err, settings);
-    return {status, out.str(), err.str()};
-}
-
-BatchRun BatchOf(const std::string& text, const BatchSettings& settings) {
-    std::istringstream in(text);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunBatch(in, out, err, settings);
-    return {status, out.str(), err.str()};
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -101,7 +81,7 @@ TEST(BatchReadFailure, MidwayKeepsTheRowsBeforeItInOrder) {
                 SCOPED_TRACE(testing::Message() << "jobs " << jobs << ", chunks of " << chunkLines
                                                 << ", reads of " << step);
                 FailingSource source(whole + unfinished, step, EIO);
-                const BatchRun run = BatchOf(source, {false, false, jobs, chunkLines});
+                const CommandRun run = RunBatchWith(source, {false, false, jobs, chunkLines});
                 EXPECT_EQ(run.status, 4);
                 EXPECT_EQ(run.err, expectedErr);
                 const std::vector<std::string> lines = Lines(run.out);
@@ -113,7 +93,7 @@ TEST(BatchReadFailure, MidwayKeepsTheRowsBeforeItInOrder) {
                     EXPECT_EQ(lines[r].rfind(start, 0), 0u) << lines[r];
                 }
                 // The same bytes as the whole lines read without a failure.
-                EXPECT_EQ(run.out, BatchOf(whole, {}).out);
+                EXPECT_EQ(run.out, RunBatchWith(whole, {}).out);
             }
         }
     }
@@ -123,7 +103,7 @@ TEST(BatchReadFailure, MidwayKeepsTheRowsBeforeItInOrder) {
 TEST(BatchReadFailure, AtTheFirstReadWritesNothing) {
     for (const unsigned jobs : {1u, 2u}) {
         FailingSource source("", 1, EISDIR);
-        const BatchRun run = BatchOf(source, {false, false, jobs});
+        const CommandRun run = RunBatchWith(source, {false, false, jobs});
         EXPECT_EQ(run.status, 4);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "kelvara-report: cannot read input.csv: Is a directory\n");
@@ -132,7 +112,7 @@ TEST(BatchReadFailure, AtTheFirstReadWritesNothing) {
 
 TEST(BatchReadFailure, ProgressLineIsClearedBeforeTheMessage) {
     FailingSource source("1,2,3,4\n", 100, EIO);
-    const BatchRun run = BatchOf(source, {false, true});
+    const CommandRun run = RunBatchWith(source, {false, true});
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.err,
               "\r\x1b[Kkelvara-report: cannot read input.csv: Input/output error\n"
@@ -221,7 +201,7 @@ TEST(BatchCells, TooLargeForADoubleIsABadRow) {
         {"1,2,3," + digits400.substr(0, 300), ""},
     };
     for (const Case& c : cases) {
-        const BatchRun run = BatchOf(c.line + "\n", {});
+        const CommandRun run = RunBatchWith(c.line + "\n", {});
         const std::vector<std::string> lines = Lines(run.out);
         ASSERT_EQ(lines.size(), 2u) << c.line;
         if (c.error.empty()) {

@@ -14,21 +14,8 @@ namespace kelvara::cli {
 namespace {
 
 using test_support::CommandRun;
+using test_support::RunBatchWith;
 using test_support::RunWith;
-
-struct BatchRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-BatchRun BatchOf(const std::string& text, const BatchSettings& settings) {
-    std::istringstream in(text);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunBatch(in, out, err, settings);
-    return {status, out.str(), err.str()};
-}
 
 // Inputs whose rows depend on the lines before them: a header or none, the
 // number of fields fixed late, blank lines, a byte order mark, bad rows of
@@ -79,13 +66,13 @@ TEST(BatchJobs, AnyJobsWriteTheBytesOfOne) {
     const std::vector<std::string> inputs = MixedInputs();
     for (std::size_t n = 0; n < inputs.size(); ++n) {
         for (const bool ci : {false, true}) {
-            const BatchRun one = BatchOf(inputs[n], {ci, false, 1});
+            const CommandRun one = RunBatchWith(inputs[n], {ci, false, 1});
             for (const unsigned jobs : {2u, 3u, 8u}) {
                 for (const std::size_t chunk :
                      {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{1024}}) {
                     SCOPED_TRACE(testing::Message() << "input " << n << ", ci " << ci << ", jobs "
                                                     << jobs << ", chunks of " << chunk);
-                    const BatchRun many = BatchOf(inputs[n], {ci, false, jobs, chunk});
+                    const CommandRun many = RunBatchWith(inputs[n], {ci, false, jobs, chunk});
                     EXPECT_EQ(many.status, one.status);
                     EXPECT_EQ(many.out, one.out);
                     EXPECT_EQ(many.err, one.err);
@@ -94,7 +81,7 @@ TEST(BatchJobs, AnyJobsWriteTheBytesOfOne) {
         }
     }
     // The inputs hold what they are meant to: bad rows of each kind.
-    const BatchRun mixed = BatchOf(inputs[0], {});
+    const CommandRun mixed = RunBatchWith(inputs[0], {});
     EXPECT_EQ(mixed.status, 3);
     for (const char* error : {"cell b is not a number", "a quoted field is not closed",
                               "cell a is too large", "line longer than", "expected 5 fields"}) {
@@ -109,8 +96,8 @@ TEST(BatchJobs, ProgressLineStaysSensible) {
     for (int i = 0; i < 140000; ++i) {
         input += i % 50000 == 7 ? "1,x,3,4\n" : "45,15,20,30\n";
     }
-    const BatchRun one = BatchOf(input, {false, true, 1});
-    const BatchRun two = BatchOf(input, {false, true, 2, 1000});
+    const CommandRun one = RunBatchWith(input, {false, true, 1});
+    const CommandRun two = RunBatchWith(input, {false, true, 2, 1000});
     EXPECT_EQ(two.out, one.out);
     EXPECT_EQ(two.status, 3);
     const std::regex progress("\rkelvara-report: [0-9]+ rows(?!,)");

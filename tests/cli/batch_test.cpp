@@ -146,11 +146,8 @@ BatchOutput ParseOutput(int status, const std::string& out, const std::string& e
 }
 
 BatchOutput RunBatchOn(const std::string& input, bool ci = false, bool progress = false) {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunBatch(in, out, err, BatchSettings{ci, progress});
-    return ParseOutput(status, out.str(), err.str());
+    const test_support::CommandRun run = test_support::RunBatchWith(input, BatchSettings{ci, progress});
+    return ParseOutput(run.status, run.out, run.err);
 }
 
 double ParseDouble(const std::string& text) {

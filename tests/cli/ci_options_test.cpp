@@ -17,12 +17,8 @@ namespace kelvara::cli {
 namespace {
 
 using test_support::CommandRun;
+using test_support::ReadFile;
 using test_support::RunWith;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 // The line of the intervals section that starts with `label`.
 std::string LineOf(const std::string& text, const std::string& label) {

@@ -21,12 +21,8 @@ namespace kelvara::cli {
 namespace {
 
 using test_support::CommandRun;
+using test_support::ReadFile;
 using test_support::RunWith;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 // The lines of a CR LF text; fails on a bare LF.
 std::vector<std::string> CrLfLines(const std::string& text) {

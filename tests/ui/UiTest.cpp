@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include "kelvara/menu/Menu.h"
+#include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara::testing {
 
@@ -44,6 +46,11 @@ void ModalWatchdog::Look() {
         seen_ += seen_.isEmpty() ? name : QStringLiteral(", ") + name;
         modal->close();
     }
+}
+
+void QuietAboutWindow(const ui::WindowServices& services) {
+    AboutWnd(services)->Timer1()->stop();
+    AboutWnd(services)->hide();
 }
 
 void DeleteAllWindows() {

@@ -38,6 +38,10 @@ class ModalWatchdog : public QObject {
     QString seen_;
 };
 
+// Stops the About window's timer and hides it, so that it neither closes
+// itself nor stands in front of the windows under test.
+void QuietAboutWindow(const ui::WindowServices& services);
+
 // Deletes every top-level window, so the next test starts with none. The
 // popups of the shared menu bar are top-level widgets too, but they belong to
 // the bar, which lives as long as the application: they stay.

@@ -133,8 +133,7 @@ class CalculateClearTest : public QObject {
     void init() {
         log_ = kelvara::testing::InstallRecorders(services_.seams);
         State() = CalculationState{};
-        kelvara::AboutWnd(services_)->Timer1()->stop();
-        kelvara::AboutWnd(services_)->hide();
+        kelvara::testing::QuietAboutWindow(services_);
         window_ = kelvara::ControlWnd(services_);
         ShowInFrontAndWait();
     }

@@ -272,8 +272,7 @@ class ControlWindowTest : public QObject {
     // The window as start-up leaves it: the About window exists (hidden here,
     // its timer stopped) and the Control window was requested.
     ControlWnd* OpenWindow() {
-        kelvara::AboutWnd(services_)->Timer1()->stop();
-        kelvara::AboutWnd(services_)->hide();
+        kelvara::testing::QuietAboutWindow(services_);
         return kelvara::ControlWnd(services_);
     }
 

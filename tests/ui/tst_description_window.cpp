@@ -79,8 +79,7 @@ class DescriptionWindowTest : public QObject {
 
   private slots:
     void init() {
-        kelvara::AboutWnd(services_)->Timer1()->stop();
-        kelvara::AboutWnd(services_)->hide();
+        kelvara::testing::QuietAboutWindow(services_);
         window_ = kelvara::DescriptionWnd(services_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
     }

@@ -112,8 +112,7 @@ class GridInteractionTest : public QObject {
   private slots:
     void init() {
         log_ = kelvara::testing::InstallRecorders(services_.seams);
-        kelvara::AboutWnd(services_)->Timer1()->stop();
-        kelvara::AboutWnd(services_)->hide();
+        kelvara::testing::QuietAboutWindow(services_);
         window_ = kelvara::ControlWnd(services_);
         ShowInFrontAndWait();
         MoveTo(Nowhere());

@@ -126,8 +126,7 @@ class IntervalChoiceTest : public QObject {
     void init() {
         kelvara::ui::UserSettings()->clear();
         log_ = kelvara::testing::InstallRecorders(services_.seams);
-        kelvara::AboutWnd(services_)->Timer1()->stop();
-        kelvara::AboutWnd(services_)->hide();
+        kelvara::testing::QuietAboutWindow(services_);
         window_ = kelvara::ControlWnd(services_);
         kelvara::ShowInFront(window_);
         QVERIFY(QTest::qWaitForWindowActive(window_));

@@ -88,8 +88,7 @@ class KeyboardTest : public QObject {
 
   private slots:
     void init() {
-        AboutWnd(services_)->Timer1()->stop();
-        AboutWnd(services_)->hide();
+        kelvara::testing::QuietAboutWindow(services_);
         ControlWnd(services_);
     }
 

@@ -168,12 +168,6 @@ class MenuTest : public QObject {
 
   private:
     const kelvara::ui::WindowServices services_;
-    // The About window as start-up leaves it once it has stepped aside.
-    void QuietAboutWindow() {
-        AboutWnd(services_)->Timer1()->stop();
-        AboutWnd(services_)->hide();
-    }
-
     // Brings the window to the front and waits until it is the active one.
     static bool InFront(QWidget* window) {
         ShowInFront(window);
@@ -211,7 +205,7 @@ class MenuTest : public QObject {
     }
 
   private slots:
-    void init() { QuietAboutWindow(); }
+    void init() { kelvara::testing::QuietAboutWindow(services_); }
 
     void cleanup() {
         for (MenuItem* menu : Bar().Menus()) {

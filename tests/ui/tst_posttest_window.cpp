@@ -320,8 +320,7 @@ class PostTestWindowTest : public QObject {
   private slots:
     void init() {
         kelvara::testing::InstallRecorders(services_.seams);  // the check's messages for zero cells
-        kelvara::AboutWnd(services_)->Timer1()->stop();
-        kelvara::AboutWnd(services_)->hide();
+        kelvara::testing::QuietAboutWindow(services_);
         control_ = kelvara::ControlWnd(services_);
         kelvara::ShowInFront(control_);
         QVERIFY(QTest::qWaitForWindowActive(control_));

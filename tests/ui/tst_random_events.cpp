@@ -816,8 +816,7 @@ class RandomEventsTest : public QObject {
         popups_ = 0;
         services_.store.State() = kelvara::CalculationState{};
         QGuiApplication::clipboard()->clear();
-        kelvara::AboutWnd(services_)->Timer1()->stop();
-        kelvara::AboutWnd(services_)->hide();
+        kelvara::testing::QuietAboutWindow(services_);
         window_ = kelvara::ControlWnd(services_);
         kelvara::ShowInFront(window_);
         // Active is enough: qWaitForWindowActive would also wait for a

@@ -61,8 +61,7 @@ class TotalLabelsTest : public QObject {
   private slots:
     void init() {
         kelvara::testing::InstallRecorders(services_.seams);
-        kelvara::AboutWnd(services_)->Timer1()->stop();
-        kelvara::AboutWnd(services_)->hide();
+        kelvara::testing::QuietAboutWindow(services_);
         window_ = kelvara::ControlWnd(services_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
     }

@@ -26,12 +26,6 @@ int CountOf() {
     return count;
 }
 
-// The About window as start-up leaves it, without its timer.
-void MakeQuietAboutWindow(const ui::WindowServices& services_) {
-    AboutWnd(services_)->Timer1()->stop();
-    AboutWnd(services_)->hide();
-}
-
 }  // namespace
 
 class WindowAccessorsTest : public QObject {
@@ -45,7 +39,7 @@ class WindowAccessorsTest : public QObject {
     const kelvara::ui::WindowServices services_;
 
   private slots:
-    void init() { MakeQuietAboutWindow(services_); }
+    void init() { kelvara::testing::QuietAboutWindow(services_); }
 
     void cleanup() {
         KELVARA_VERIFY_NO_MODAL();
