@@ -37,7 +37,9 @@ std::vector<kelvara::ContingencyTable> Tables() {
     return tables;
 }
 
-void BM_Report(benchmark::State& bench) {
+// The report of each table in turn, followed by `more` of that table.
+template <typename More>
+void ReportsAnd(benchmark::State& bench, More more) {
     const auto tables = Tables();
     kelvara::CalculationState state;
     std::size_t i = 0;
@@ -46,7 +48,16 @@ void BM_Report(benchmark::State& bench) {
         state.Z = 0;
         const kelvara::ResultsReport report = kelvara::BuildReport(state);
         benchmark::DoNotOptimize(report.Text().data());
+        more(state.table);
     }
+}
+
+kelvara::PostTest PostTestAt12(const kelvara::ContingencyTable& table) {
+    return kelvara::ComputePostTest(table, kelvara::ComputeStatistics(table), 0.12);
+}
+
+void BM_Report(benchmark::State& bench) {
+    ReportsAnd(bench, [](const kelvara::ContingencyTable&) {});
 }
 BENCHMARK(BM_Report);
 
@@ -54,36 +65,19 @@ BENCHMARK(BM_Report);
 // ratios' intervals and the post-test probabilities. Goal: under 1.2 times
 // BM_Report.
 void BM_ReportAndPostTest(benchmark::State& bench) {
-    const auto tables = Tables();
-    kelvara::CalculationState state;
-    std::size_t i = 0;
-    for (auto _ : bench) {
-        state.table = tables[i++ % tables.size()];
-        state.Z = 0;
-        const kelvara::ResultsReport report = kelvara::BuildReport(state);
-        benchmark::DoNotOptimize(report.Text().data());
-        const kelvara::PostTest post =
-            kelvara::ComputePostTest(state.table, kelvara::ComputeStatistics(state.table), 0.12);
+    ReportsAnd(bench, [](const kelvara::ContingencyTable& table) {
+        const kelvara::PostTest post = PostTestAt12(table);
         benchmark::DoNotOptimize(post);
-    }
+    });
 }
 BENCHMARK(BM_ReportAndPostTest);
 
 // The same and the section's text as the command line prints it.
 void BM_ReportAndPostTestText(benchmark::State& bench) {
-    const auto tables = Tables();
-    kelvara::CalculationState state;
-    std::size_t i = 0;
-    for (auto _ : bench) {
-        state.table = tables[i++ % tables.size()];
-        state.Z = 0;
-        const kelvara::ResultsReport report = kelvara::BuildReport(state);
-        benchmark::DoNotOptimize(report.Text().data());
-        const kelvara::PostTest post =
-            kelvara::ComputePostTest(state.table, kelvara::ComputeStatistics(state.table), 0.12);
-        const std::string section = kelvara::cli::PostTestText(post, true);
+    ReportsAnd(bench, [](const kelvara::ContingencyTable& table) {
+        const std::string section = kelvara::cli::PostTestText(PostTestAt12(table), true);
         benchmark::DoNotOptimize(section.data());
-    }
+    });
 }
 BENCHMARK(BM_ReportAndPostTestText);
 

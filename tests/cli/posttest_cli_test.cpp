@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bayes.h"
 #include "command_run.h"
 #include "csv.h"
 
@@ -17,23 +18,9 @@ namespace {
 using test_support::CommandRun;
 using test_support::RunWith;
 
-// P(D | result) by Bayes' theorem, from the counts.
-struct Bayes {
-    double positive;
-    double negative;
-};
-Bayes ByBayes(double a, double b, double c, double d, double p) {
-    const double sens = a / (a + c);
-    const double spec = d / (b + d);
-    return {p * sens / (p * sens + (1 - p) * (1 - spec)),
-            p * (1 - sens) / (p * (1 - sens) + (1 - p) * spec)};
-}
-
-// Odds times a ratio, as a probability.
-double WithRatio(double p, double ratio) {
-    const double odds = p / (1 - p) * ratio;
-    return odds / (1 + odds);
-}
+using Bayes = reference::BayesProbabilities;
+using reference::ByBayes;
+using reference::WithRatio;
 
 struct Case {
     const char* pretest;

@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "bayes.h"
 #include "kelvara/contingency_table.h"
 #include "kelvara/nomogram_content.h"
 #include "kelvara/statistics.h"
@@ -95,11 +96,10 @@ TEST(NomogramSvg, LinesMeetThePostTestScaleAtTheBayesProbability) {
         };
         const double sens = std::stod(c.a) / (std::stod(c.a) + std::stod(c.c));
         const double spec = std::stod(c.d) / (std::stod(c.b) + std::stod(c.d));
-        const double odds = c.pretest / (1 - c.pretest);
         const std::pair<std::string, double> sides[] = {{"positive", sens / (1 - spec)},
                                                         {"negative", (1 - sens) / spec}};
         for (const auto& [side, ratio] : sides) {
-            const double q = odds * ratio / (1 + odds * ratio);
+            const double q = reference::WithRatio(c.pretest, ratio);
             const Segment line = ResultLine(svg, side);
             ASSERT_TRUE(line.found) << what << " " << side;
             // Coordinates are written to two decimals.

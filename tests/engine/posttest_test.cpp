@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "bayes.h"
+
 namespace kelvara {
 namespace {
 
@@ -45,11 +47,12 @@ Expected ByBayes(double a, double b, double c, double d, double p) {
     const double n2 = b + d;  // without
     const double sens = a / n1;
     const double spec = d / n2;
+    const reference::BayesProbabilities bayes = reference::ByBayes(a, b, c, d, p);
     Expected e{};
-    e.ppv = p * sens / (p * sens + (1 - p) * (1 - spec));
+    e.ppv = bayes.positive;
     e.npv = (1 - p) * spec / ((1 - p) * spec + p * (1 - sens));
-    e.positive = e.ppv;
-    e.negative = p * (1 - sens) / (p * (1 - sens) + (1 - p) * spec);
+    e.positive = bayes.positive;
+    e.negative = bayes.negative;
     const double z = NormalQuantile975();
     const double logitPpv = std::log(p * sens / ((1 - p) * (1 - spec)));
     const double sePpv = std::sqrt((1 - sens) / (sens * n1) + spec / ((1 - spec) * n2));

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include "kelvara/menu/Menu.h"
 #include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/CellField.h"
+#include "kelvara/ui/ControlWnd.h"
 #include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara::testing {
@@ -51,6 +54,19 @@ void ModalWatchdog::Look() {
 void QuietAboutWindow(const ui::WindowServices& services) {
     AboutWnd(services)->Timer1()->stop();
     AboutWnd(services)->hide();
+}
+
+void SetCells(ui::ControlWnd* window, const char* a, const char* b, const char* c, const char* d) {
+    window->EditFlda()->setText(QString::fromLatin1(a));
+    window->EditFldb()->setText(QString::fromLatin1(b));
+    window->EditFldc()->setText(QString::fromLatin1(c));
+    window->EditFldd()->setText(QString::fromLatin1(d));
+}
+
+void CalculateTable(ui::ControlWnd* window, const char* a, const char* b, const char* c,
+                    const char* d) {
+    SetCells(window, a, b, c, d);
+    QTest::mouseClick(window->CalculateBtn(), Qt::LeftButton);
 }
 
 void DeleteAllWindows() {

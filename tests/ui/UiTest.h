@@ -16,6 +16,10 @@
 #include "Startup.h"
 #include "kelvara/ui/WindowServices.h"
 
+namespace kelvara::ui {
+class ControlWnd;
+}
+
 namespace kelvara::testing {
 
 // Watches, every few milliseconds, for an application-modal window. No
@@ -41,6 +45,13 @@ class ModalWatchdog : public QObject {
 // Stops the About window's timer and hides it, so that it neither closes
 // itself nor stands in front of the windows under test.
 void QuietAboutWindow(const ui::WindowServices& services);
+
+// Puts the four texts into the Control window's cells a, b, c and d.
+void SetCells(ui::ControlWnd* window, const char* a, const char* b, const char* c, const char* d);
+
+// The same, then a click on Calculate.
+void CalculateTable(ui::ControlWnd* window, const char* a, const char* b, const char* c,
+                    const char* d);
 
 // Deletes every top-level window, so the next test starts with none. The
 // popups of the shared menu bar are top-level widgets too, but they belong to

@@ -100,14 +100,10 @@ class IntervalsWindowTest : public QObject {
     std::shared_ptr<kelvara::testing::SeamLog> log_;
 
     void SetCells(const char* a, const char* b, const char* c, const char* d) {
-        window_->EditFlda()->setText(QString::fromLatin1(a));
-        window_->EditFldb()->setText(QString::fromLatin1(b));
-        window_->EditFldc()->setText(QString::fromLatin1(c));
-        window_->EditFldd()->setText(QString::fromLatin1(d));
+        kelvara::testing::SetCells(window_, a, b, c, d);
     }
     void Calculate(const char* a, const char* b, const char* c, const char* d) {
-        SetCells(a, b, c, d);
-        QTest::mouseClick(window_->CalculateBtn(), Qt::LeftButton);
+        kelvara::testing::CalculateTable(window_, a, b, c, d);
     }
 
     // The entry as the results area's menu offers it now.

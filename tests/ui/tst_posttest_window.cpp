@@ -25,6 +25,7 @@
 #include "../print/PrintRecorder.h"
 #include "RecordingSeams.h"
 #include "UiTest.h"
+#include "bayes.h"
 #include "kelvara/menu/Menu.h"
 #include "kelvara/menu/MenuItem.h"
 #include "kelvara/ui/AboutWnd.h"
@@ -52,17 +53,8 @@ double Logit(double p) {
     return std::log(p / (1 - p));
 }
 
-// P(D | +) and P(D | -) by Bayes' theorem.
-struct Bayes {
-    double positive;
-    double negative;
-};
-Bayes ByBayes(double a, double b, double c, double d, double p) {
-    const double sens = a / (a + c);
-    const double spec = d / (b + d);
-    return {p * sens / (p * sens + (1 - p) * (1 - spec)),
-            p * (1 - sens) / (p * (1 - sens) + (1 - p) * spec)};
-}
+using Bayes = kelvara::reference::BayesProbabilities;
+using kelvara::reference::ByBayes;
 
 // The ends of a drawn scale, as read back from a picture.
 struct Scale {
@@ -283,11 +275,7 @@ class PostTestWindowTest : public QObject {
     ControlWnd* control_ = nullptr;
 
     void Calculate(const char* a, const char* b, const char* c, const char* d) {
-        control_->EditFlda()->setText(QString::fromLatin1(a));
-        control_->EditFldb()->setText(QString::fromLatin1(b));
-        control_->EditFldc()->setText(QString::fromLatin1(c));
-        control_->EditFldd()->setText(QString::fromLatin1(d));
-        QTest::mouseClick(control_->CalculateBtn(), Qt::LeftButton);
+        kelvara::testing::CalculateTable(control_, a, b, c, d);
     }
 
     static QList<PostTestWnd*> OpenWindows() {
