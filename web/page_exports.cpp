@@ -154,7 +154,13 @@ class Texts {
 
 // The JSON in a block for kelvara_free, NUL-terminated (the JSON holds no
 // NUL: control characters are escaped); null when memory ran out.
-char* Handed(const std::string& json);
+char* Handed(const std::string& json) {
+    char* block = static_cast<char*>(std::malloc(json.size() + 1));
+    if (block != nullptr) {
+        std::memcpy(block, json.c_str(), json.size() + 1);
+    }
+    return block;
+}
 
 }  // namespace
 
@@ -198,15 +204,3 @@ __attribute__((export_name("kelvara_posttest"))) char* KelvaraPostTest(
 }
 
 }  // extern "C"
-
-namespace {
-
-char* Handed(const std::string& json) {
-    char* block = KelvaraAlloc(json.size() + 1);
-    if (block != nullptr) {
-        std::memcpy(block, json.c_str(), json.size() + 1);
-    }
-    return block;
-}
-
-}  // namespace

@@ -58,19 +58,19 @@
 
   async function loadEngine() {
     const text = $('engine-module').textContent.trim();
-    let bytes;
+    let packed;
     if (Uint8Array.fromBase64) {
-      bytes = Uint8Array.fromBase64(text);
+      packed = Uint8Array.fromBase64(text);
     } else {
       const binary = atob(text);
-      bytes = new Uint8Array(binary.length);
-      for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+      packed = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; i++) packed[i] = binary.charCodeAt(i);
     }
     // The module is stored gzip-compressed.
-    const unpacked = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-    const module_ = await new Response(unpacked).arrayBuffer();
+    const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+    const bytes = await new Response(unpacked).arrayBuffer();
     performance.mark('kelvara-decoded');
-    const module = await WebAssembly.compile(module_);
+    const module = await WebAssembly.compile(bytes);
     performance.mark('kelvara-compiled');
     let instance = null;
     instance = await WebAssembly.instantiate(module, wasiImports(module, () => instance.exports.memory));
