@@ -4,9 +4,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "HandleAboutMenu.h"
+#include "Application.h"
 #include "kelvara/menu/Menu.h"
+#include "kelvara/ui/AnalysisSettings.h"
 #include "kelvara/ui/CalculationStore.h"
+#include "kelvara/ui/Commands.h"
+#include "kelvara/ui/IntervalSettings.h"
 #include "kelvara/ui/PictureCache.h"
 #include "kelvara/ui/UserSeams.h"
 #include "kelvara/ui/WindowAccessors.h"
@@ -33,11 +36,10 @@ void Startup::EarlyStartup() {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     NewAppInstance();
-    ApplicationAddMenuHandlers();
 }
 
 ui::WindowServices Startup::Services() const {
-    return {*store_, *seams_, *pictures_};
+    return {*store_, *seams_, *pictures_, *analysis_};
 }
 
 void Startup::NewAppInstance() {
@@ -46,8 +48,11 @@ void Startup::NewAppInstance() {
     store_ = std::make_unique<ui::CalculationStore>();
     seams_ = std::make_unique<ui::UserSeams>();
     pictures_ = std::make_unique<ui::PictureCache>();
-    app_ = std::make_unique<HandleAboutMenu>(argc_, argv_, Services());
+    analysis_ = std::make_unique<ui::AnalysisSettings>();
+    app_ = std::make_unique<Application>(argc_, argv_, Services());
     app_->SetVersionData();
+    // The user's settings are found by the application's name.
+    analysis_->Load(ui::UserSettings());
     // The program ends when the Control window closes or on Quit, not when
     // the last visible window goes away.
     app_->setQuitOnLastWindowClosed(false);
@@ -61,29 +66,13 @@ void Startup::NewAppInstance() {
     }
     app_->setWindowIcon(icon);
 
-    // The shared menu bar, built on this first request, becomes the
-    // application's: each main window shows it in a bar of its own, and the
-    // application object's EnableMenuItems runs before every menu and
-    // shortcut.
-    HandleAboutMenu* app = app_.get();
-    Menu::Shared().InstallAsApplicationMenuBar(app, [app] { app->EnableMenuItems(); });
-}
-
-void Startup::ApplicationAddMenuHandlers() {
-    HandleAboutMenu* app = App();
-    Menu& menu = Menu::Shared();
-    menu.AddMenuHandler(app, MenuItemNames::kAboutKelvara,
-                        [app] { return app->AboutKelvara_Action(); });
-    menu.AddMenuHandler(app, MenuItemNames::kAboutMenuItem,
-                        [app] { return app->AboutMenuItem_Action(); });
-    menu.AddMenuHandler(app, MenuItemNames::kControlMenuItem,
-                        [app] { return app->ControlMenuItem_Action(); });
-    menu.AddMenuHandler(app, MenuItemNames::kDescriptionMenuItem,
-                        [app] { return app->DescriptionMenuItem_Action(); });
-    menu.AddMenuHandler(app, MenuItemNames::kIntervalsMenuItem,
-                        [app] { return app->IntervalsMenuItem_Action(); });
-    menu.AddMenuHandler(app, MenuItemNames::kPostTestMenuItem,
-                        [app] { return app->PostTestMenuItem_Action(); });
+    // The shared menu bar, built from the command table: each main window
+    // shows it in a bar of its own, and its commands open the windows with
+    // the application object's services. The intervals item names the
+    // chosen level.
+    Menu& menu = Menu::Build(ui::ProgramCommands(), app_->Services());
+    QObject::connect(analysis_.get(), &ui::AnalysisSettings::changed, &menu,
+                     &Menu::UpdateCaptions);
 }
 
 void Startup::LateStartup() {
@@ -91,7 +80,7 @@ void Startup::LateStartup() {
 }
 
 void Startup::MakeDefaultView() {
-    AboutWnd(Services());
+    AboutWindow(Services());
 }
 
 // The windows go before the application object does. The popups of the

@@ -1,8 +1,8 @@
 // Kelvara's start-up, from process start to the first window, and its end.
 //
 //   EarlyStartup   high-resolution displays on, the application object with
-//                  its version data and the shared menu bar, the
-//                  application's menu handlers
+//                  its version data, and the shared menu bar made from the
+//                  command table
 //   LateStartup    the default view: the About window, the first and only
 //                  window at start
 //   Run            both, then Qt's event loop until the program quits
@@ -14,7 +14,7 @@
 
 namespace kelvara {
 
-class HandleAboutMenu;
+class Application;
 
 class Startup {
   public:
@@ -36,17 +36,17 @@ class Startup {
 
   private:
     void NewAppInstance();
-    void ApplicationAddMenuHandlers();
     void MakeDefaultView();
     void CloseWindows();
 
     int& argc_;
     char** argv_;
-    std::unique_ptr<HandleAboutMenu> app_;
+    std::unique_ptr<Application> app_;
     // Made before the application object, destroyed before it.
     std::unique_ptr<ui::CalculationStore> store_;
     std::unique_ptr<ui::UserSeams> seams_;
     std::unique_ptr<ui::PictureCache> pictures_;
+    std::unique_ptr<ui::AnalysisSettings> analysis_;
 };
 
 }  // namespace kelvara

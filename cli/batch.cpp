@@ -16,6 +16,7 @@
 #include "kelvara/intervals.h"
 #include "kelvara/number_format.h"
 #include "kelvara/statistics.h"
+#include "kelvara/table_analysis.h"
 #include "line_reader.h"
 #include "row_texts.h"
 #include "stream_source.h"
@@ -194,6 +195,9 @@ class RowFormatter {
         columnsAfterId_ = kLeadingAfterId + kStatisticCount +
                           (settings.ci ? 2 * kIntervalCount : 0) +
                           (settings.pretest ? PostTestColumnCount(settings.ci) : 0);
+        analysisOptions_.intervals = settings.intervals;
+        analysisOptions_.withIntervals = settings.ci;
+        analysisOptions_.withReport = false;  // a row needs the numbers alone
     }
 
     // Formats the row of a line, if it has one. Returns whether it had.
@@ -217,8 +221,13 @@ class RowFormatter {
   private:
     void Good(std::uint64_t lineNumber, std::string_view id,
               const std::array<std::string_view, 4>& cells, double pretest) {
-        const ContingencyTable table = BuildTable(cells[0], cells[1], cells[2], cells[3]);
-        const TableCheck check = CheckTable(table);
+        AnalysisOptions options = analysisOptions_;
+        if (settings_.pretest) {
+            options.pretest = pretest;
+        }
+        const TableAnalysis analysis = Analyse(cells, options);
+        const ContingencyTable& table = analysis.calculation.table;
+        const TableCheck& check = analysis.calculation.check;
         AppendInteger(buffer_, static_cast<std::int64_t>(lineNumber));
         buffer_ += ',';
         AppendCsvField(buffer_, id);
@@ -244,36 +253,33 @@ class RowFormatter {
             // No report for an empty table: every statistic is left empty.
             buffer_.append(columnsAfterId_ - kLeadingAfterId, ',');
         } else {
-            const Statistics s = ComputeStatistics(table);
-            texts_.NextRow();
-            for (const EntrySpec& entry : kEntries) {
-                if (entry.value != nullptr) {
-                    buffer_ += ',';
-                    texts_.Append(buffer_, EntryValue(entry, s));
-                }
-            }
-            if (settings_.ci || settings_.pretest) {
-                const auto intervals = ComputeIntervals(table, s, settings_.intervals);
-                for (const IntervalRow& row : intervals) {
-                    if (!settings_.ci) {
-                        break;
-                    }
-                    buffer_ += ',';
-                    texts_.Append(buffer_, row.lower);
-                    buffer_ += ',';
-                    texts_.Append(buffer_, row.upper);
-                }
-                if (settings_.pretest) {
-                    const auto values = PostTestColumnValues(
-                        ComputePostTest(intervals, pretest, settings_.intervals));
-                    for (std::size_t k = 0; k < PostTestColumnCount(settings_.ci); ++k) {
-                        buffer_ += ',';
-                        texts_.Append(buffer_, values[k]);
-                    }
-                }
-            }
+            AppendResults(analysis);
         }
         buffer_ += ",\n";  // the error column stays empty
+    }
+
+    // The statistics, with --ci their limits, with --pretest the post-test columns.
+    void AppendResults(const TableAnalysis& analysis) {
+        texts_.NextRow();
+        for (const EntrySpec& entry : kEntries) {
+            if (entry.value != nullptr) {
+                buffer_ += ',';
+                texts_.Append(buffer_, EntryValue(entry, analysis.statistics));
+            }
+        }
+        for (const IntervalRow& row : analysis.intervals) {
+            buffer_ += ',';
+            texts_.Append(buffer_, row.lower);
+            buffer_ += ',';
+            texts_.Append(buffer_, row.upper);
+        }
+        if (analysis.posttest) {
+            const auto values = PostTestColumnValues(*analysis.posttest);
+            for (std::size_t k = 0; k < PostTestColumnCount(settings_.ci); ++k) {
+                buffer_ += ',';
+                texts_.Append(buffer_, values[k]);
+            }
+        }
     }
 
     void Bad(std::uint64_t lineNumber, std::string_view id, const std::string& error) {
@@ -295,6 +301,7 @@ class RowFormatter {
     }
 
     const BatchSettings& settings_;
+    AnalysisOptions analysisOptions_;  // a row's pre-test probability aside
     std::string buffer_;
     std::string errors_;
     std::string messages_;

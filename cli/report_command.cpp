@@ -13,28 +13,41 @@
 
 #include "batch.h"
 #include "fd_source.h"
-#include "interval_text.h"
 #include "kelvara/intervals.h"
 #include "kelvara/posttest.h"
 #include "kelvara/report.h"
-#include "kelvara/report_json.h"
+#include "kelvara/result_table.h"
+#include "kelvara/table_analysis.h"
 #include "kelvara/version.h"
 #include "options.h"
-#include "posttest_text.h"
+#include "paired_command.h"
+#include "plan_command.h"
 
 namespace kelvara::cli {
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: kelvara-report [--json] [--ci] [--] A B C D | --batch FILE [--ci]\n";
+    "usage: kelvara-report [--json] [--ci] [--level L] [--method M] [--pretest P] [--] A B C D\n"
+    "       kelvara-report --batch FILE [--ci] [--level L] [--method M] [--pretest P]\n"
+    "                      [--jobs N]\n"
+    "       kelvara-report --paired [--json] [--level L] [--method M] [--]\n"
+    "                      S11 S10 S01 S00 R11 R10 R01 R00\n"
+    "       kelvara-report --plan precision|exact|paired [--json] [--level L] ...\n"
+    "       kelvara-report --help | --version\n";
 
-// The help text; the method names come from the engine's list.
-std::string HelpText() {
-    std::string help(kUsage);
+// The default level as the help writes it: "0.95".
+std::string DefaultLevelText() {
+    std::array<char, 32> level;  // written by to_chars before it is read
+    return std::string(level.data(),
+                       std::to_chars(level.data(), level.data() + level.size(), kDefaultLevel).ptr);
+}
+
+// The help of one table and of --batch.
+void AppendTableHelp(std::string& help) {
     help +=
         "\n"
-        "Prints the efficiency report of a diagnostic test for the 2 x 2 table\n"
+        "One table: the efficiency report of a diagnostic test for the 2 x 2 table\n"
         "  A = test positive, disorder present   B = test positive, disorder absent\n"
         "  C = test negative, disorder present   D = test negative, disorder absent\n"
         "Each count is read as the Calculate command reads a cell: an empty text (\"\")\n"
@@ -45,10 +58,7 @@ std::string HelpText() {
         "                or \"ci\" in each JSON entry that has one\n"
         "  --level L     with --ci or --pretest: the level, a fraction (0.9) or a\n"
         "                percentage (90%) strictly between 0 and 1; default ";
-    const IntervalOptions defaults;
-    std::array<char, 32> level;  // written by to_chars before it is read
-    help.append(level.data(),
-                std::to_chars(level.data(), level.data() + level.size(), defaults.level).ptr);
+    help += DefaultLevelText();
     help +=
         "\n"
         "  --method M    with --ci: the interval of each proportion, one of\n"
@@ -57,32 +67,72 @@ std::string HelpText() {
     help +=
         "\n"
         "                (default ";
-    help += ProportionMethodName(defaults.method);
+    help += ProportionMethodName(IntervalOptions{}.method);
     help +=
         "); wilson-cc and agresti-coull are clipped\n"
         "                to [0, 1]; G, J, ARR, NNT and AUC combine its limits\n"
-        "  --batch FILE  read CSV rows a,b,c,d or id,a,b,c,d (optional header line)\n"
-        "                from FILE, or from standard input for -, and write one CSV\n"
-        "                row of results per input row\n"
         "  --pretest P   add the probability of the disorder after a positive and a\n"
         "                negative result, and the predictive values, for pre-test\n"
         "                probability P (0.12 or 12%): a section after the report,\n"
         "                \"posttest\" in the JSON, or four columns more with --batch,\n"
         "                where a column named pretest (header line required) gives\n"
         "                a row its own P\n"
+        "  --            end of options (for a count such as -5)\n"
+        "\n"
+        "Many tables:\n"
+        "  --batch FILE  read CSV rows a,b,c,d or id,a,b,c,d (optional header line)\n"
+        "                from FILE, or from standard input for -, and write one CSV\n"
+        "                row of results per input row (with --ci, --level, --method\n"
+        "                and --pretest as for one table)\n"
         "  --jobs N      format --batch rows on N threads (1 to ";
     help += std::to_string(kMaxBatchJobs);
     help +=
         "; default: one\n"
-        "                per processor core); the output is the same for any N\n"
-        "  --            end of options (for a count such as -5)\n"
+        "                per processor core); the output is the same for any N\n";
+}
+
+// The help of --paired and --plan.
+void AppendComparisonAndPlanHelp(std::string& help) {
+    help +=
+        "\n"
+        "Two tests on the same patients (differences test 2 - test 1, ratios\n"
+        "test 2 / test 1; with --json, --level and --method):\n"
+        "  --paired      compare two tests from the paired counts S11 S10 S01 S00 (with\n"
+        "                the disorder: both positive, test 1 only, test 2 only, both\n"
+        "                negative) and R11 R10 R01 R00 (without it, likewise)\n"
+        "\n"
+        "Planning a study (with --json and --level; proportions as 0.9 or 90%):\n"
+        "  --plan KIND        the number of patients a study needs: precision\n"
+        "                     (Buderer), exact (Clopper-Pearson with power) or paired\n"
+        "                     (McNemar)\n"
+        "  --sensitivity S    the expected sensitivity (paired: of test 1)\n"
+        "  --specificity S    the expected specificity (paired: of test 1)\n"
+        "  --sensitivity2 S   paired: the expected sensitivity of test 2\n"
+        "  --specificity2 S   paired: the expected specificity of test 2\n"
+        "  --prevalence P     precision, paired: the prevalence where patients are\n"
+        "                     recruited\n"
+        "  --width W          precision: the half-width of the interval wanted\n"
+        "  --minimum M        exact: the least acceptable value, below the expected one\n"
+        "  --power B          exact, paired: the power wanted, between 0 and 1\n"
+        "  --discordant D     paired: the expected share of discordant pairs among\n"
+        "                     those with (or without) the disorder; default: as under\n"
+        "                     conditional independence\n";
+}
+
+// The help text, grouped by mode; the method names come from the engine's list.
+std::string HelpText() {
+    std::string help(kUsage);
+    AppendTableHelp(help);
+    AppendComparisonAndPlanHelp(help);
+    help +=
+        "\n"
         "  -h, --help    show this help\n"
         "  --version     show the version\n"
         "\n"
         "Check messages and bad batch rows go to standard error. Exit status:\n"
-        "0 done, 1 no data to calculate, 2 wrong usage (a bad level, method or\n"
-        "pre-test probability among it), 3 a batch row was bad, 4 the batch input\n"
-        "cannot be read.\n";
+        "0 done, 1 no data to calculate, 2 wrong usage (a bad level, method,\n"
+        "pre-test probability, count or planning value among it), 3 a batch row was\n"
+        "bad, 4 the batch input cannot be read.\n";
     return help;
 }
 constexpr std::string_view kVersionLine = "kelvara-report " KELVARA_VERSION "\n";
@@ -112,10 +162,44 @@ int RunBatchCommand(const Options& options, const IntervalOptions& intervals,
     return status;
 }
 
+// Whether the arguments name the mode `option` before an end of options.
+bool HasMode(std::span<const std::string_view> args, std::string_view option) {
+    for (const std::string_view arg : args) {
+        if (arg == "--") {
+            return false;
+        }
+        if (arg == option || (arg.starts_with(option) && arg.size() > option.size() &&
+                              arg[option.size()] == '=')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AsksForHelpOrVersion(std::span<const std::string_view> args) {
+    for (const std::string_view arg : args) {
+        if (arg == "--") {
+            return false;
+        }
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int RunReportCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
                      const CommandStreams& streams) {
+    if (!AsksForHelpOrVersion(args)) {
+        if (HasMode(args, "--plan")) {
+            return RunPlanCommand(args, out, err);
+        }
+        if (HasMode(args, "--paired")) {
+            return RunPairedCommand(args, out, err);
+        }
+    }
     const std::optional<Options> options = ParseOptions(args);
     if (!options) {
         err << kUsage;
@@ -149,36 +233,29 @@ int RunReportCommand(std::span<const std::string_view> args, std::ostream& out, 
     }
 
     const std::vector<std::string_view>& cells = options->cells;
-    CalculationState state;
-    const Calculation calculation = Calculate(cells[0], cells[1], cells[2], cells[3], state);
+    AnalysisOptions analysisOptions;
+    analysisOptions.intervals = *intervalOptions;
+    analysisOptions.withIntervals = options->ci;
+    analysisOptions.pretest = pretest;
+    const TableAnalysis analysis =
+        Analyse({cells[0], cells[1], cells[2], cells[3]}, analysisOptions);
+    const Calculation& calculation = analysis.calculation;
     for (const std::string& message : calculation.check.messages) {
         err << message << '\n';
     }
-    std::vector<IntervalRow> intervals;
-    if (options->ci && calculation.report) {
-        intervals = ConfidenceIntervals(calculation.table, *intervalOptions);
-    }
-    // The post-test limits at the level the intervals have.
-    std::optional<PostTest> post;
-    if (pretest && calculation.report) {
-        post = options->ci
-                   ? ComputePostTest(intervals, *pretest, *intervalOptions)
-                   : ComputePostTest(calculation.table, ComputeStatistics(calculation.table),
-                                     *pretest, *intervalOptions);
-    }
     if (options->json) {
         // The options are stated when chosen, so that the JSON of plain --ci
-        // stays as it has always been.
-        const bool chosen = options->level || options->method;
-        out << CalculationJson(calculation, intervals, chosen ? &*intervalOptions : nullptr,
-                               post ? &*post : nullptr);
+        // has none.
+        out << AnalysisJson(analysis, analysisOptions, options->level || options->method);
     } else if (calculation.report) {
         out << calculation.report->Text();
-        if (options->ci) {
-            out << IntervalsText(intervals, *intervalOptions);
-        }
-        if (post) {
-            out << PostTestText(*post, !options->ci);
+        const std::vector<ResultTable> tables = ResultTables(analysis, analysisOptions);
+        if (!tables.empty()) {
+            std::string text(kLineEnd);  // closes the report's notice line
+            for (const ResultTable& table : tables) {
+                AppendResultTableText(text, table, kLineEnd);
+            }
+            out << text;
         }
     }
     out.flush();

@@ -5,11 +5,13 @@
 set(KELVARA_WEB_BUILT OFF)
 find_program(KELVARA_NODE node)
 find_program(KELVARA_WASM_CLANG clang++-19)
+find_program(KELVARA_WASM_OPT wasm-opt)
 find_file(KELVARA_WASM_LIBCXX libc++.a PATHS /usr/lib/llvm-19/lib/wasm32-wasi NO_DEFAULT_PATH)
 find_file(KELVARA_WASM_LIBC libc.a PATHS /usr/lib/wasm32-wasi NO_DEFAULT_PATH)
-if(NOT (KELVARA_NODE AND KELVARA_WASM_CLANG AND KELVARA_WASM_LIBCXX AND KELVARA_WASM_LIBC))
-  message(STATUS "No WebAssembly build: node, clang-19 or the wasm32 libraries are missing "
-                 "(scripts/ensure-deps.sh test installs them)")
+if(NOT (KELVARA_NODE AND KELVARA_WASM_CLANG AND KELVARA_WASM_LIBCXX AND KELVARA_WASM_LIBC
+        AND KELVARA_WASM_OPT))
+  message(STATUS "No WebAssembly build: node, clang-19, the wasm32 libraries or Binaryen's "
+                 "wasm-opt are missing (scripts/ensure-deps.sh test installs them)")
   return()
 endif()
 
@@ -24,5 +26,6 @@ ExternalProject_Add(kelvara_wasm
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel 2
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${KELVARA_WASM_DIR}/cli/kelvara-report.wasm ${KELVARA_WASM_DIR}/web/kelvara.html)
+  BUILD_BYPRODUCTS ${KELVARA_WASM_DIR}/cli/kelvara-report.wasm ${KELVARA_WASM_DIR}/web/kelvara.html
+                   ${KELVARA_WASM_DIR}/web/kelvara-page.wasm)
 set(KELVARA_WEB_BUILT ON)

@@ -17,6 +17,10 @@ set(CMAKE_SYSROOT /usr)
 # lld's wasm-ld, no exceptions (the wasm32 libc++ is built without them),
 # and no names or debug sections in an optimised module.
 set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
+# Built for size: the page carries the engine in its one file and a browser
+# unpacks and compiles it before the page can calculate.
+# (The compiler's own defaults would add -O3 after an initial value.)
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "Flags of a Release build")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-Wl,--strip-all")
 

@@ -14,13 +14,24 @@ namespace kelvara {
 
 ApplicationKeys::ApplicationKeys(Menu& menu) : QObject(&menu), menu_(menu) {
     setObjectName(QStringLiteral("kelvara.ApplicationKeys"));
-    help_ = new QAction(this);
-    help_->setObjectName(QStringLiteral("HelpContents"));
-    help_->setShortcut(QKeySequence::HelpContents);
-    connect(help_, &QAction::triggered, this, [this] {
-        menu_.EnableMenuItems();
-        menu_.Choose(menu_.Item(MenuItemNames::kDescriptionMenuItem));
-    });
+    // The rows with a key of every window (F1: the description).
+    for (const Command& row : menu_.Commands()) {
+        MenuItem* item = menu_.ItemOf(row);
+        if (row.everywhereKey == QKeySequence::UnknownKey || !item) {
+            continue;
+        }
+        auto* action = new QAction(this);
+        action->setObjectName(item->Name() + QStringLiteral("Key"));
+        action->setShortcut(row.everywhereKey);
+        connect(action, &QAction::triggered, this, [this, item] {
+            menu_.EnableMenuItems();
+            menu_.Choose(item);
+        });
+        everywhere_.push_back(action);
+        if (row.everywhereKey == QKeySequence::HelpContents) {
+            help_ = action;
+        }
+    }
 
     const std::vector<MenuItem*>& menus = menu_.Menus();
     for (int index = 0; index < int(menus.size()); ++index) {
@@ -49,8 +60,10 @@ bool ApplicationKeys::InstallIn(QWidget* window) {
         (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog)) {
         return false;
     }
-    if (!window->actions().contains(help_)) {
-        window->addAction(help_);
+    for (QAction* action : everywhere_) {
+        if (!window->actions().contains(action)) {
+            window->addAction(action);
+        }
     }
     if (!menu_.ShowsBarIn(window)) {
         for (const MenuItem* top : menu_.Menus()) {

@@ -18,17 +18,37 @@ namespace {
 
 Menu* sharedMenu = nullptr;
 
-const QString kEllipsis = QStringLiteral("\u2026");
+StandardEdit::Command EditCommandOf(Effect effect) {
+    switch (effect) {
+        case Effect::Cut:
+            return StandardEdit::Command::Cut;
+        case Effect::Copy:
+            return StandardEdit::Command::Copy;
+        case Effect::Paste:
+            return StandardEdit::Command::Paste;
+        default:
+            return StandardEdit::Command::Undo;
+    }
+}
+
+bool IsEditing(Effect effect) {
+    return effect == Effect::Undo || effect == Effect::Cut || effect == Effect::Copy ||
+           effect == Effect::Paste;
+}
 
 }  // namespace
 
+Menu& Menu::Build(std::span<const Command> commands, const ui::WindowServices& services) {
+    Q_ASSERT_X(qApp, "Menu::Build", "the menu bar needs the application object");
+    Q_ASSERT_X(!sharedMenu, "Menu::Build", "the menu bar is built once");
+    sharedMenu = new Menu(commands, services);
+    // Before Qt tears down its widgets: the menus are widgets.
+    qAddPostRoutine(&Menu::DestroyShared);
+    return *sharedMenu;
+}
+
 Menu& Menu::Shared() {
-    if (!sharedMenu) {
-        Q_ASSERT_X(qApp, "Menu::Shared", "the menu bar needs the application object");
-        sharedMenu = new Menu;
-        // Before Qt tears down its widgets: the menus are widgets.
-        qAddPostRoutine(&Menu::DestroyShared);
-    }
+    Q_ASSERT_X(sharedMenu, "Menu::Shared", "start-up builds the menu bar first");
     return *sharedMenu;
 }
 
@@ -41,9 +61,19 @@ void Menu::DestroyShared() {
     sharedMenu = nullptr;
 }
 
-Menu::Menu() {
+// The rows in table order: a top-level menu, then its items. The captions
+// get their mnemonic marker ("&File": Alt+F opens the menu, F chooses an item
+// in an open menu); MenuItem::Text is the caption without it.
+Menu::Menu(std::span<const Command> commands, const ui::WindowServices& services)
+    : commands_(commands), services_(services) {
     setObjectName(QStringLiteral("kelvara.Menu"));
-    Constructor();
+    for (const Command& row : commands_) {
+        if (row.place == CommandPlace::Menu) {
+            AddMenu(row);
+        } else if (row.place == CommandPlace::Item) {
+            AddItem(row);
+        }
+    }
     keys_ = new ApplicationKeys(*this);
     // Enabling before a shortcut acts: Qt offers every key press to the
     // focused widget as a ShortcutOverride before it looks for a shortcut,
@@ -59,97 +89,35 @@ Menu::~Menu() {
 
 // --- Building ------------------------------------------------------------
 
-// The captions carry their mnemonic marker ("&File": Alt+F opens the menu,
-// F chooses an item in an open menu); MenuItem::Text is the caption without
-// it. The two About items share a caption, so each has a letter of its own.
-void Menu::Constructor() {
-    Untitled0();
-    Untitled1();
-    Untitled2();
-    Untitled3();
-    Untitled4();
-}
-
-void Menu::Untitled0() {
-    AddMenu(MenuItemNames::kUntitledMenu3, false, QString(), true, QString());
-}
-
-void Menu::Untitled1() {
-    const QString file = MenuItemNames::kUntitledMenu2;
-    AddMenu(file, false, QStringLiteral("&File"), true, QString());
-    AddItem(file, MenuItemKind::Quit, MenuItemNames::kFileQuit, true, QStringLiteral("&Quit"), true,
-            QStringLiteral("Ctrl+Q"));
-    AddItem(file, MenuItemKind::Plain, MenuItemNames::kUntitledMenu8, false, QString(), true);
-}
-
-void Menu::Untitled2() {
-    const QString edit = MenuItemNames::kUntitledMenu0;
-    AddMenu(edit, false, QStringLiteral("&Edit"), true, QString());
-    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditUndo, false, QStringLiteral("&Undo"),
-            true, QStringLiteral("Ctrl+Z"));
-    AddItem(edit, MenuItemKind::Separator, MenuItemNames::kUntitledMenu1, false,
-            QStringLiteral("-"), true);
-    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditCut, false, QStringLiteral("Cu&t"), true,
-            QStringLiteral("Ctrl+X"));
-    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditCopy, false, QStringLiteral("&Copy"),
-            true, QStringLiteral("Ctrl+C"));
-    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditPaste, false, QStringLiteral("&Paste"),
-            true, QStringLiteral("Ctrl+V"));
-    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kEditClear, false, QString(), true);
-    AddItem(edit, MenuItemKind::Plain, MenuItemNames::kUntitledMenu7, false, QString(), true);
-}
-
-void Menu::Untitled3() {
-    const QString window = MenuItemNames::kWindowMenu;
-    AddMenu(window, false, QStringLiteral("&Window"), true, QString());
-    AddItem(window, MenuItemKind::Plain, MenuItemNames::kControlMenuItem, false,
-            QStringLiteral("&Control"), true);
-    AddItem(window, MenuItemKind::Plain, MenuItemNames::kDescriptionMenuItem, false,
-            QStringLiteral("&Description"), true);
-    AddItem(window, MenuItemKind::Plain, MenuItemNames::kAboutMenuItem, false,
-            QStringLiteral("&About Kelvara") + kEllipsis, true);
-    AddItem(window, MenuItemKind::Plain, MenuItemNames::kUntitledMenu6, false, QString(), true);
-    AddItem(window, MenuItemKind::AppleMenu, MenuItemNames::kAboutKelvara, false,
-            QStringLiteral("About &Kelvara") + kEllipsis, true);
-    AddItem(window, MenuItemKind::AppleMenu, MenuItemNames::kUntitledMenu5, false, QString(), true);
-    // The windows of the last calculation, after the items above.
-    AddItem(window, MenuItemKind::Plain, MenuItemNames::kIntervalsMenuItem, false,
-            QStringLiteral("95% Confidence &Intervals") + kEllipsis, true);
-    AddItem(window, MenuItemKind::Plain, MenuItemNames::kPostTestMenuItem, false,
-            QStringLiteral("&Post-test Probability") + kEllipsis, true);
-}
-
-void Menu::Untitled4() {
-    AddMenu(MenuItemNames::kUntitledMenu4, false, QString(), true, QString());
-}
-
-void Menu::AddMenu(const QString& name, bool autoEnable, const QString& text, bool visible,
-                   const QString& commandKey) {
-    auto entry = std::unique_ptr<MenuItem>(new MenuItem(MenuItemKind::Plain, nullptr));
+// A top-level menu's fields are set in the order Name, AutoEnable, Text,
+// Visible, CommandKey; an item's the same way (the separator gets no
+// CommandKey).
+void Menu::AddMenu(const Command& row) {
+    auto entry = std::unique_ptr<MenuItem>(new MenuItem(row, nullptr));
     MenuItem* menu = entry.get();
-    menu->SetName(name);
-    menu->SetAutoEnable(autoEnable);
-    menu->SetText(text);
-    menu->SetVisible(visible);
-    menu->SetCommandKey(commandKey);
+    menu->SetName(QString::fromUtf8(row.name));
+    menu->SetAutoEnable(row.enabling == Enabling::Automatic);
+    menu->SetText(MarkedCaption(CaptionOf(row), row.letter));
+    menu->SetVisible(true);
+    menu->SetCommandKey(QString::fromUtf8(row.shortcut));
     connect(menu->Submenu(), &QMenu::aboutToShow, this, &Menu::EnableMenuItems);
     entries_.push_back(std::move(entry));
     menus_.push_back(menu);
-    byName_.insert(name, menu);
+    byName_.insert(menu->Name(), menu);
+    byRow_.insert(&row, menu);
 }
 
-void Menu::AddItem(const QString& menuName, MenuItemKind kind, const QString& name, bool autoEnable,
-                   const QString& text, bool visible, const QString& commandKey) {
-    MenuItem* menu = Item(menuName);
-    Q_ASSERT(menu && menu->IsTopLevel());
-    auto entry = std::unique_ptr<MenuItem>(new MenuItem(kind, menu));
+void Menu::AddItem(const Command& row) {
+    Q_ASSERT_X(!menus_.empty(), "Menu::AddItem", "an item follows its top-level menu");
+    MenuItem* menu = menus_.back();
+    auto entry = std::unique_ptr<MenuItem>(new MenuItem(row, menu));
     MenuItem* item = entry.get();
-    item->SetName(name);
-    item->SetAutoEnable(autoEnable);
-    item->SetText(text);
-    item->SetVisible(visible);
-    if (kind != MenuItemKind::Separator) {
-        item->SetCommandKey(commandKey);
+    item->SetName(QString::fromUtf8(row.name));
+    item->SetAutoEnable(row.enabling == Enabling::Automatic);
+    item->SetText(MarkedCaption(CaptionOf(row), row.letter));
+    item->SetVisible(true);
+    if (row.kind != MenuItemKind::Separator) {
+        item->SetCommandKey(QString::fromUtf8(row.shortcut));
     }
     menu->items_.push_back(item);
     // An item with an empty caption stays in the model but gets no row.
@@ -158,27 +126,16 @@ void Menu::AddItem(const QString& menuName, MenuItemKind kind, const QString& na
     }
     connect(item->Action(), &QAction::triggered, this, [this, item] { Choose(item); });
     entries_.push_back(std::move(entry));
-    byName_.insert(name, item);
+    byName_.insert(item->Name(), item);
+    byRow_.insert(&row, item);
+}
+
+MenuItem* Menu::ItemOf(const Command& row) const {
+    return byRow_.value(&row, nullptr);
 }
 
 MenuItem* Menu::Item(const QString& name) const {
     return byName_.value(name, nullptr);
-}
-
-MenuItem* Menu::RequireItem(const QString& name) {
-    MenuItem* item = Item(name);
-    if (!item) {
-        ReportUnknownName("Menu::RequireItem", name);
-    }
-    return item;
-}
-
-bool Menu::SetItemEnabled(const QString& name, bool enabled) {
-    MenuItem* item = RequireItem(name);
-    if (item) {
-        item->SetEnabled(enabled);
-    }
-    return item != nullptr;
 }
 
 std::vector<MenuItem*> Menu::AllEntries() const {
@@ -190,13 +147,19 @@ std::vector<MenuItem*> Menu::AllEntries() const {
     return all;
 }
 
-// --- Showing the bar -------------------------------------------------------
-
-void Menu::InstallAsApplicationMenuBar(QObject* application,
-                                       EnableMenuItemsHandler enableMenuItems) {
-    application_ = application;
-    SetEnableMenuItemsHandler(application, std::move(enableMenuItems));
+QString Menu::CaptionOf(const Command& row) const {
+    return row.captionFor ? row.captionFor(services_) : QString::fromUtf8(row.caption);
 }
+
+void Menu::UpdateCaptions() {
+    for (const auto& entry : entries_) {
+        if (entry->Row().captionFor) {
+            entry->SetText(MarkedCaption(CaptionOf(entry->Row()), entry->Row().letter));
+        }
+    }
+}
+
+// --- Showing the bar -------------------------------------------------------
 
 QMenuBar* Menu::ShowIn(QMainWindow* window) {
     auto* bar = new QMenuBar(window);
@@ -242,158 +205,34 @@ bool Menu::IsSharedPopup(const QWidget* widget) const {
     return false;
 }
 
-// --- Handlers ----------------------------------------------------------------
-
-Menu::Owner* Menu::OwnerOf(const QObject* object) {
-    for (const auto& owner : owners_) {
-        if (owner->object == object) {
-            return owner.get();
-        }
-    }
-    return nullptr;
-}
-
-const Menu::Owner* Menu::OwnerOf(const QObject* object) const {
-    for (const auto& owner : owners_) {
-        if (owner->object == object) {
-            return owner.get();
-        }
-    }
-    return nullptr;
-}
-
-Menu::Owner& Menu::RegisterOwner(QObject* object) {
-    if (Owner* owner = OwnerOf(object)) {
-        return *owner;
-    }
-    auto owner = std::make_unique<Owner>();
-    owner->object = object;
-    // A closed window's handlers go with it.
-    connect(object, &QObject::destroyed, this, [this](QObject* gone) {
-        std::erase_if(owners_, [gone](const std::unique_ptr<Owner>& o) {
-            return o->object.isNull() || o->object == gone;
-        });
-    });
-    owners_.push_back(std::move(owner));
-    return *owners_.back();
-}
-
-bool Menu::AddMenuHandler(QObject* owner, const QString& itemName, Handler handler) {
-    if (!IsKnownName(itemName)) {
-        ReportUnknownName("Menu::AddMenuHandler", itemName);
-        return false;
-    }
-    Owner& registered = RegisterOwner(owner);
-    for (auto& [name, existing] : registered.handlers) {
-        if (name == itemName) {
-            existing = std::move(handler);
-            return true;
-        }
-    }
-    registered.handlers.emplace_back(itemName, std::move(handler));
-    return true;
-}
-
-void Menu::SetEnableMenuItemsHandler(QObject* owner, EnableMenuItemsHandler handler) {
-    RegisterOwner(owner).enableMenuItems = std::move(handler);
-}
-
-QStringList Menu::HandlerNames(const QObject* owner) const {
-    QStringList names;
-    if (const Owner* registered = OwnerOf(owner)) {
-        for (const auto& [name, handler] : registered->handlers) {
-            names.append(name);
-        }
-    }
-    return names;
-}
-
-bool Menu::HasEnableMenuItemsHandler(const QObject* owner) const {
-    const Owner* registered = OwnerOf(owner);
-    return registered && registered->enableMenuItems;
-}
-
-bool Menu::IsKnownName(const QString& name) const {
-    if (byName_.contains(name)) {
-        return true;
-    }
-    for (const char* command : MenuItemNames::kCommandsWithoutItem) {
-        if (name == QLatin1String(command)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void Menu::SetUnknownNameHandler(UnknownNameHandler handler) {
-    unknownName_ = std::move(handler);
-}
-
-void Menu::ReportUnknownName(const char* where, const QString& name) {
-    const QString message =
-        QStringLiteral("%1: the menu bar has no item named \"%2\"").arg(QLatin1String(where), name);
-    if (unknownName_) {
-        unknownName_(message);
-        return;
-    }
-    qCritical("%s", qPrintable(message));
-    Q_ASSERT_X(false, where, qPrintable(message));
-}
-
-bool Menu::RunHandler(const QObject* owner, const QString& itemName) {
-    const Owner* registered = owner ? OwnerOf(owner) : nullptr;
-    if (!registered || registered->object.isNull()) {
-        return false;
-    }
-    for (const auto& [name, handler] : registered->handlers) {
-        if (name == itemName) {
-            const Handler run = handler;  // the handler may change the registry
-            return run();
-        }
-    }
-    return false;
-}
-
 // --- Enabling and dispatch ---------------------------------------------------
 
 QWidget* Menu::WindowInFront() {
     return QApplication::activeWindow();
 }
 
-void Menu::EnableMenuItems() {
-    for (const auto& entry : entries_) {
-        if (entry->IsTopLevel()) {
-            // A menu title with a caption opens; its items carry the enabling.
-            entry->SetEnabled(entry->IsShown());
-        } else {
-            entry->SetEnabled(entry->AutoEnable());
-        }
+bool Menu::Enables(const MenuItem& item, const QWidget* front, QWidget* field) const {
+    const Command& row = item.Row();
+    switch (row.enabling) {
+        case Enabling::Never:
+            return false;
+        case Enabling::Automatic:
+        case Enabling::Always:
+            return true;
+        case Enabling::WhenItApplies:
+            return item.IsShown() && IsEditing(row.target.effect) &&
+                   StandardEdit::Applies(EditCommandOf(row.target.effect), field);
+        case Enabling::UnlessItsWindowIsInFront:
+            return !(front && row.target.window && row.target.window->cast(front));
     }
+    return false;
+}
 
-    // The toolkit's standard editing commands, for the focused text field.
+void Menu::EnableMenuItems() {
+    const QWidget* front = WindowInFront();
     QWidget* field = StandardEdit::FocusedTextField();
     for (const auto& entry : entries_) {
-        if (const auto command = StandardEdit::ForItem(entry->Name())) {
-            entry->SetEnabled(entry->IsShown() && StandardEdit::Applies(*command, field));
-        }
-    }
-
-    // The application object's handler, then that of the window in front.
-    // Copies: a handler may change the registry.
-    std::vector<EnableMenuItemsHandler> handlers;
-    auto collect = [this, &handlers](const QObject* object) {
-        const Owner* owner = object ? OwnerOf(object) : nullptr;
-        if (owner && !owner->object.isNull() && owner->enableMenuItems) {
-            handlers.push_back(owner->enableMenuItems);
-        }
-    };
-    collect(application_.data());
-    QWidget* front = WindowInFront();
-    if (front != application_.data()) {
-        collect(front);
-    }
-    for (const EnableMenuItemsHandler& handler : handlers) {
-        handler();
+        entry->SetEnabled(Enables(*entry, front, field));
     }
 }
 
@@ -401,24 +240,57 @@ void Menu::Choose(MenuItem* item) {
     if (!item || !item->Enabled() || item->IsTopLevel()) {
         return;
     }
-    const QString name = item->Name();
-    QWidget* front = WindowInFront();
-    bool handled = false;
-    if (front && front != application_.data()) {
-        handled = RunHandler(front, name);
+    Run(item->Row());
+}
+
+void Menu::Run(const Command& row, QWidget* window) {
+    const CommandTarget& target = row.target;
+    switch (target.effect) {
+        case Effect::Nothing:
+            return;
+        case Effect::Quit:
+            if (quit_) {
+                quit_();
+            } else {
+                QCoreApplication::exit(0);
+            }
+            return;
+        case Effect::Undo:
+        case Effect::Cut:
+        case Effect::Copy:
+        case Effect::Paste:
+            StandardEdit::Run(EditCommandOf(target.effect), StandardEdit::FocusedTextField());
+            return;
+        case Effect::Open:
+            target.run(nullptr, services_);
+            return;
+        case Effect::RunIn: {
+            QWidget* on = window ? window : WindowInFront();
+            if (on && target.window->cast(on)) {
+                target.run(on, services_);
+            }
+            return;
+        }
     }
-    if (!handled && application_) {
-        handled = RunHandler(application_.data(), name);
-    }
-    if (handled) {
-        return;
-    }
-    // The toolkit's own action for the item.
-    if (item->Kind() == MenuItemKind::Quit) {
-        QCoreApplication::exit(0);
-    } else if (const auto command = StandardEdit::ForItem(name)) {
-        StandardEdit::Run(*command, StandardEdit::FocusedTextField());
-    }
+}
+
+void Menu::SetQuit(std::function<void()> quit) {
+    quit_ = std::move(quit);
+}
+
+QAction* Menu::MakeWindowAction(const Command& row, QWidget* window) {
+    auto* action = new QAction(MarkedCaption(CaptionOf(row), row.letter), window);
+    action->setObjectName(QString::fromUtf8(row.name));
+    action->setShortcut(
+        QKeySequence::fromString(QString::fromUtf8(row.shortcut), QKeySequence::PortableText));
+    action->setShortcutContext(Qt::WindowShortcut);
+    const QPointer<QWidget> on(window);
+    connect(action, &QAction::triggered, this, [this, &row, on] {
+        if (on) {
+            Run(row, on);
+        }
+    });
+    return action;
 }
 
 bool Menu::eventFilter(QObject* watched, QEvent* event) {

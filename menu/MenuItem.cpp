@@ -23,17 +23,30 @@ QString WithoutMarker(const QString& text) {
 
 }  // namespace
 
-MenuItem::MenuItem(MenuItemKind kind, MenuItem* parent) : kind_(kind), parent_(parent) {
+QString MarkedCaption(const QString& caption, char letter) {
+    QString marked = caption;
+    marked.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (letter != 0) {
+        const qsizetype at = marked.indexOf(QLatin1Char(letter));
+        if (at >= 0) {
+            marked.insert(at, QLatin1Char('&'));
+        }
+    }
+    return marked;
+}
+
+MenuItem::MenuItem(const Command& row, MenuItem* parent)
+    : row_(row), kind_(row.kind), parent_(parent) {
     if (IsTopLevel()) {
         // A popup of its own, with no parent: every window's menu bar shows
         // this same menu.
         menu_ = new QMenu;
     } else {
         action_ = new QAction;
-        action_->setSeparator(kind == MenuItemKind::Separator);
+        action_->setSeparator(kind_ == MenuItemKind::Separator);
         // Where a platform moves items into an application menu, only the
         // quit item and the Apple-menu items go there.
-        switch (kind) {
+        switch (kind_) {
             case MenuItemKind::Quit:
                 action_->setMenuRole(QAction::QuitRole);
                 break;
@@ -87,7 +100,11 @@ void MenuItem::SetAutoEnable(bool on) {
 }
 
 QKeySequence MenuItem::Mnemonic() const {
-    return QKeySequence::mnemonic(shownText_);
+    if (row_.letter == 0 || !text_.contains(QLatin1Char(row_.letter))) {
+        return {};
+    }
+    const char16_t key = QChar::fromLatin1(row_.letter).toUpper().unicode();
+    return QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(key)));
 }
 
 void MenuItem::SetText(const QString& text) {

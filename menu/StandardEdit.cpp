@@ -7,8 +7,6 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
-#include "kelvara/menu/MenuItemNames.h"
-
 namespace kelvara::StandardEdit {
 
 namespace {
@@ -50,22 +48,6 @@ bool AppliesToTextArea(Command command, const TextArea& area) {
 }
 
 }  // namespace
-
-std::optional<Command> ForItem(const QString& itemName) {
-    if (itemName == QLatin1String(MenuItemNames::kEditUndo)) {
-        return Command::Undo;
-    }
-    if (itemName == QLatin1String(MenuItemNames::kEditCut)) {
-        return Command::Cut;
-    }
-    if (itemName == QLatin1String(MenuItemNames::kEditCopy)) {
-        return Command::Copy;
-    }
-    if (itemName == QLatin1String(MenuItemNames::kEditPaste)) {
-        return Command::Paste;
-    }
-    return std::nullopt;
-}
 
 QWidget* FocusedTextField() {
     if (QWidget* field = TextFieldOf(QApplication::focusWidget())) {

@@ -1,24 +1,15 @@
 // The standard editing commands behind the Edit items Undo, Cut, Copy and
 // Paste: what any desktop program does with them, on the focused text field
 // (a QLineEdit, QTextEdit or QPlainTextEdit). They are the toolkit's part of
-// the menu, not handlers of the program's own (left to the
-// implementer). A paste goes through the field's own paste(), so a field's
-// maximum length applies.
+// the menu, not commands of the program's own. A paste goes through the
+// field's own paste(), so a field's maximum length applies.
 #pragma once
-
-#include <QString>
-
-#include <optional>
 
 class QWidget;
 
 namespace kelvara::StandardEdit {
 
 enum class Command { Undo, Cut, Copy, Paste };
-
-// The command of the item named `itemName` (EditUndo, EditCut, EditCopy,
-// EditPaste), or nothing.
-std::optional<Command> ForItem(const QString& itemName);
 
 // The text field that has the keyboard focus in the window in front, or null.
 QWidget* FocusedTextField();

@@ -8,13 +8,13 @@ mode=${1:-test}
 
 # Building the program.
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-svg-dev libgl-dev fonts-urw-base35 fonts-dejavu-core libfast-float-dev
-            libx11-dev libxdamage-dev libboost-math-dev)
+            libx11-dev libxdamage-dev libboost-math-dev libeigen3-dev)
 # Running the tests and benchmarks.
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils xclip
            poppler-utils nlohmann-json3-dev dpkg-dev desktop-file-utils appstream xauth
            clang libclang-rt-14-dev cups cups-client printer-driver-cups-pdf
            clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32
-           wasi-libc chromium groff man-db)
+           wasi-libc binaryen chromium firefox-esr groff man-db lintian)
 
 pkgs=("${build_pkgs[@]}")
 if [ "$mode" = test ]; then

@@ -1,27 +1,32 @@
 // Writes kelvara.html: the page template with its style sheet, its script,
-// the help text and the engine module (gzip, then base64: the browser reads
-// the page's text a third as long as the module itself would make it) put
-// in, one file.
-//   node build-page.mjs OUT.html ENGINE.wasm TEMPLATE.html STYLE.css SCRIPT.js HELP.txt VERSION
-// The help text's version placeholder becomes VERSION.
+// the help text, the licence notices and the engine module (gzip, then
+// base64: the browser reads the page's text a third as long as the module
+// itself would make it) put in, one file.
+//   node build-page.mjs OUT.html ENGINE.wasm TEMPLATE.html STYLE.css ENGINE.js SCRIPT.js HELP.txt VERSION NOTICES
+// ENGINE.js, which loads the module and calls it, goes in before SCRIPT.js, the page's behaviour.
+// The help text's version placeholder becomes VERSION; NOTICES is the
+// copyright file that the Debian package installs too.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { gzipSync, constants } from 'node:zlib';
 
-const [out, wasm, template, style, script, help, version] = process.argv.slice(2);
+const [out, wasm, template, style, engineScript, script, help, version, notices] = process.argv.slice(2);
 const read = (file) => readFileSync(file, 'utf8');
 const escapeHtml = (text) =>
   text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
 const js = read(script);
+const engineJs = read(engineScript);
 const css = read(style);
-if (/<\/script/i.test(js) || /<\/style/i.test(css)) {
+if (/<\/script/i.test(js) || /<\/script/i.test(engineJs) || /<\/style/i.test(css)) {
   throw new Error('the script or the style sheet would end its element early');
 }
 const parts = {
   '@CSS@': css.trimEnd(),
+  '@ENGINE_JS@': engineJs.trimEnd(),
   '@JS@': js.trimEnd(),
   '@HELP@': escapeHtml(
     read(help).replace(/\r\n/g, '\n').replaceAll('@KELVARA_VERSION@', version).trimEnd()),
+  '@NOTICES@': escapeHtml(read(notices).trimEnd()),
   '@WASM@': gzipSync(readFileSync(wasm), { level: constants.Z_BEST_COMPRESSION }).toString('base64'),
 };
 let page = read(template);

@@ -41,9 +41,9 @@ class SilentMessageBox : public kelvara::ui::MessageBoxSeam {
 };
 
 kelvara::ui::ControlWnd* PreparedWindow(const kelvara::ui::WindowServices& services) {
-    kelvara::AboutWnd(services)->Timer1()->stop();
-    kelvara::AboutWnd(services)->hide();
-    kelvara::ui::ControlWnd* window = kelvara::ControlWnd(services);
+    kelvara::AboutWindow(services)->Timer1()->stop();
+    kelvara::AboutWindow(services)->hide();
+    kelvara::ui::ControlWnd* window = kelvara::ControlWindow(services);
     kelvara::ShowInFront(window);
     window->EditFlda()->setText(QStringLiteral("45"));
     window->EditFldb()->setText(QStringLiteral("15"));

@@ -9,7 +9,8 @@
 
 #include "kelvara/posttest.h"
 #include "kelvara/report.h"
-#include "posttest_text.h"
+#include "kelvara/result_table.h"
+#include "kelvara/table_analysis.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ BENCHMARK(BM_ReportAndPostTest);
 // The same and the section's text as the command line prints it.
 void BM_ReportAndPostTestText(benchmark::State& bench) {
     ReportsAnd(bench, [](const kelvara::ContingencyTable& table) {
-        const std::string section = kelvara::cli::PostTestText(PostTestAt12(table), true);
+        const std::string section =
+            kelvara::ResultTableText(kelvara::PostTestTable(PostTestAt12(table)), kelvara::kLineEnd);
         benchmark::DoNotOptimize(section.data());
     });
 }

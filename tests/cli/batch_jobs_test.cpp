@@ -14,6 +14,7 @@ namespace kelvara::cli {
 namespace {
 
 using test_support::CommandRun;
+using test_support::kExpectedUsage;
 using test_support::RunBatchWith;
 using test_support::RunWith;
 
@@ -138,7 +139,7 @@ TEST(BatchJobs, WrongJobsAreWrongUsage) {
         EXPECT_EQ(run.status, 2) << args[0] << " " << args[1];
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err,
-                  "usage: kelvara-report [--json] [--ci] [--] A B C D | --batch FILE [--ci]\n");
+                  kExpectedUsage);
     }
 }
 

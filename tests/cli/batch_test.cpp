@@ -364,6 +364,7 @@ TEST(Batch, ProgressLineOnlyWhenAskedFor) {
 // Through the command: files, standard input, statuses and usage.
 
 using test_support::CommandRun;
+using test_support::kExpectedUsage;
 using test_support::RunWith;
 
 class TempFile {
@@ -420,7 +421,7 @@ TEST(BatchCommand, WrongUsage) {
         EXPECT_EQ(run.status, 2) << args.size();
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err,
-                  "usage: kelvara-report [--json] [--ci] [--] A B C D | --batch FILE [--ci]\n");
+                  kExpectedUsage);
     }
 }
 

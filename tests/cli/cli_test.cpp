@@ -16,6 +16,7 @@ namespace kelvara::cli {
 namespace {
 
 using test_support::CommandRun;
+using test_support::kExpectedUsage;
 using test_support::RunWith;
 
 std::string ReportText(const char* a, const char* b, const char* c, const char* d) {
@@ -77,8 +78,7 @@ TEST_P(ReportCommandUsage, ExitStatusAndStreams) {
     EXPECT_EQ(run.status, c.status);
     if (c.usageOnStderr) {
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("usage: kelvara-report", 0), 0u) << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+        EXPECT_EQ(run.err, kExpectedUsage);
     }
 }
 
@@ -95,7 +95,7 @@ TEST(ReportCommand, HelpAndVersion) {
     const CommandRun help = RunWith({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("usage: kelvara-report", 0), 0u);
+    EXPECT_EQ(help.out.rfind(kExpectedUsage, 0), 0u);
     const CommandRun version = RunWith({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "kelvara-report " + std::string(kelvara::kVersion) + "\n");

@@ -16,6 +16,16 @@
 
 namespace kelvara::cli::test_support {
 
+// What wrong usage prints: every mode and option, as written out here.
+inline constexpr std::string_view kExpectedUsage =
+    "usage: kelvara-report [--json] [--ci] [--level L] [--method M] [--pretest P] [--] A B C D\n"
+    "       kelvara-report --batch FILE [--ci] [--level L] [--method M] [--pretest P]\n"
+    "                      [--jobs N]\n"
+    "       kelvara-report --paired [--json] [--level L] [--method M] [--]\n"
+    "                      S11 S10 S01 S00 R11 R10 R01 R00\n"
+    "       kelvara-report --plan precision|exact|paired [--json] [--level L] ...\n"
+    "       kelvara-report --help | --version\n";
+
 struct CommandRun {
     int status;
     std::string out;

@@ -2,25 +2,17 @@
 # control fields and contents with dpkg-deb, unpacks it into a temporary root
 # and runs the programs from there.
 #   -DBUILD_DIR=<build tree> -DWORK_DIR=<scratch dir> -DAPP_ID=<id> -DVERSION=<x.y>
-#   -DCPACK=<cpack> -DGOLDEN=<report of 45 15 20 30>
+#   -DCPACK=<cpack> -DGOLDEN=<report of 45 15 20 30> -DLICENSE=<LICENSE file>
 include(${CMAKE_CURRENT_LIST_DIR}/desktop_checks.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/doc_checks.cmake)
 
 kelvara_require_tool(dpkg dpkg dpkg)
 kelvara_require_tool(dpkg_deb dpkg-deb dpkg)
-# Without dpkg-shlibdeps CPack cannot work out the Depends line.
-kelvara_require_tool(dpkg_shlibdeps dpkg-shlibdeps dpkg-dev)
 kelvara_require_tool(readelf readelf binutils)
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-file(MAKE_DIRECTORY "${WORK_DIR}")
-kelvara_run(out "${CPACK}" -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}")
+kelvara_make_deb(deb "${CPACK}" "${BUILD_DIR}" "${WORK_DIR}" "${VERSION}")
 kelvara_run(arch "${dpkg}" --print-architecture)
 string(STRIP "${arch}" arch)
-set(deb "${WORK_DIR}/kelvara_${VERSION}_${arch}.deb")
-if(NOT EXISTS "${deb}")
-  file(GLOB made "${WORK_DIR}/*.deb")
-  message(FATAL_ERROR "no ${deb}; CPack made: ${made}\n${out}")
-endif()
 
 # Control fields.
 function(field name out_var)
@@ -59,7 +51,8 @@ set(wanted usr/bin/kelvara usr/bin/kelvara-report
     usr/share/applications/${APP_ID}.desktop
     usr/share/metainfo/${APP_ID}.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/kelvara.svg
-    usr/share/man/man1/kelvara.1 usr/share/man/man1/kelvara-report.1)
+    usr/share/man/man1/kelvara.1.gz usr/share/man/man1/kelvara-report.1.gz
+    usr/share/doc/kelvara/copyright usr/share/doc/kelvara/changelog.gz)
 foreach(size 16 22 24 32 48 64 128 256)
   list(APPEND wanted usr/share/icons/hicolor/${size}x${size}/apps/kelvara.png)
 endforeach()
@@ -76,6 +69,7 @@ endforeach()
 set(root "${WORK_DIR}/root")
 kelvara_run(out "${dpkg}" -x "${deb}" "${root}")
 kelvara_check_desktop_files("${root}" /usr "${APP_ID}" "${VERSION}")
+kelvara_check_man_pages("${root}/usr/share/man" kelvara kelvara-report)
 
 foreach(program kelvara kelvara-report)
   kelvara_run(sections "${readelf}" --section-headers --wide "${root}/usr/bin/${program}")
@@ -97,6 +91,10 @@ if(NOT status EQUAL 0 OR differs)
   message(FATAL_ERROR "the packaged kelvara-report 45 15 20 30 exited ${status} "
                       "and its report differs from ${GOLDEN}")
 endif()
+# The copyright file names the holder of the report's last line, the notice.
+file(READ "${report_file}" report)
+string(REGEX REPLACE "^.*\n *" "" notice_line "${report}")
+kelvara_check_docs("${root}/usr" "${LICENSE}" "${VERSION}" "${notice_line}" "${WORK_DIR}")
 
 # Every library the window program needs is found on this system.
 kelvara_run(libs ldd "${root}/usr/bin/kelvara")

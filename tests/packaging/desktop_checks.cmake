@@ -3,6 +3,9 @@
 #
 # kelvara_require_tool(<var> <program> <debian package>)
 # kelvara_check_desktop_files(<root> <prefix below root> <app id> <short version>)
+# kelvara_make_deb(<out var> <cpack> <build dir> <work dir> <short version>)
+# kelvara_check_gzip_header(<file>)
+# kelvara_check_man_pages(<share/man folder> <page>...)
 
 function(kelvara_require_tool var program package)
   find_program(${var} ${program} NO_CACHE)
@@ -125,4 +128,65 @@ function(kelvara_check_desktop_files root prefix app_id version)
   if(NOT xml MATCHES "<screenshot type=\"default\">.*<image[^>]*>https://[^<]+</image>")
     message(FATAL_ERROR "${metainfo} has no default screenshot")
   endif()
+endfunction()
+
+# Builds the Debian package of <build dir> with CPack into <work dir> (emptied
+# first) and returns its path.
+function(kelvara_make_deb out_var cpack build_dir work_dir version)
+  kelvara_require_tool(dpkg dpkg dpkg)
+  # Without dpkg-shlibdeps CPack cannot work out the Depends line.
+  kelvara_require_tool(dpkg_shlibdeps dpkg-shlibdeps dpkg-dev)
+  file(REMOVE_RECURSE "${work_dir}")
+  file(MAKE_DIRECTORY "${work_dir}")
+  kelvara_run(out "${cpack}" -G DEB --config "${build_dir}/CPackConfig.cmake" -B "${work_dir}")
+  kelvara_run(arch "${dpkg}" --print-architecture)
+  string(STRIP "${arch}" arch)
+  set(deb "${work_dir}/kelvara_${version}_${arch}.deb")
+  if(NOT EXISTS "${deb}")
+    file(GLOB made "${work_dir}/*.deb")
+    message(FATAL_ERROR "no ${deb}; CPack made: ${made}\n${out}")
+  endif()
+  set(${out_var} "${deb}" PARENT_SCOPE)
+endfunction()
+
+# Fails unless <file> is gzip data whose header stores neither the original
+# name nor a time stamp (what `gzip -n` writes, so that a rebuild gives the
+# same bytes).
+function(kelvara_check_gzip_header file)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "missing: ${file}")
+  endif()
+  file(READ "${file}" head LIMIT 8 HEX)
+  string(SUBSTRING "${head}" 0 6 magic)     # 1f 8b, then 08 for deflate
+  string(SUBSTRING "${head}" 6 2 flags)     # bit 3: a name follows
+  string(SUBSTRING "${head}" 8 8 mtime)
+  if(NOT magic STREQUAL "1f8b08")
+    message(FATAL_ERROR "${file} is not gzip data")
+  endif()
+  math(EXPR name_flag "0x${flags} & 8")
+  if(NOT name_flag EQUAL 0 OR NOT mtime STREQUAL "00000000")
+    message(FATAL_ERROR "${file} stores its name or time (flags ${flags}, time ${mtime}): "
+                        "compress with gzip -n")
+  endif()
+endfunction()
+
+# The manual pages under <share/man folder>: compressed as Debian wants them,
+# and found by name by man, as after installing (the folder given with -M
+# instead of the system's).
+function(kelvara_check_man_pages man_dir)
+  kelvara_require_tool(man man man-db)
+  foreach(page ${ARGN})
+    set(file "${man_dir}/man1/${page}.1.gz")
+    kelvara_check_gzip_header("${file}")
+    if(EXISTS "${man_dir}/man1/${page}.1")
+      message(FATAL_ERROR "${man_dir}/man1/${page}.1 is installed uncompressed")
+    endif()
+    execute_process(COMMAND "${man}" -M "${man_dir}" 1 ${page}
+                    OUTPUT_VARIABLE text ERROR_VARIABLE errors RESULT_VARIABLE status)
+    string(TOUPPER "${page}" upper)
+    if(NOT status EQUAL 0 OR NOT errors STREQUAL ""
+       OR NOT text MATCHES "^${upper}\\(1\\)[^\n]*\n+NAME\n +${page} ")
+      message(FATAL_ERROR "man -M ${man_dir} 1 ${page} exited ${status}:\n${errors}${text}")
+    endif()
+  endforeach()
 endfunction()

@@ -97,7 +97,7 @@ void PrintThroughCupsTest::printButtonPrintsOnePageThroughTheQueue() {
     });
 
     // Type the counts, Calculate, Print.
-    kelvara::ui::ControlWnd* window = kelvara::ControlWnd(services_);
+    kelvara::ui::ControlWnd* window = kelvara::ControlWindow(services_);
     QTest::keyClicks(window->EditFlda(), cells[0]);
     QTest::keyClicks(window->EditFldb(), cells[1]);
     QTest::keyClicks(window->EditFldc(), cells[2]);

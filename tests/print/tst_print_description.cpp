@@ -90,7 +90,7 @@ void PrintDescriptionTest::init() {
     kelvara::testing::DeleteAllWindows();
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    window_ = kelvara::DescriptionWnd(services_);
+    window_ = kelvara::DescriptionWindow(services_);
     QVERIFY(window_);
     kelvara::ShowInFront(window_);
     QVERIFY(QTest::qWaitForWindowActive(window_));

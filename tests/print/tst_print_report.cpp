@@ -136,7 +136,7 @@ void PrintReportTest::init() {
     kelvara::testing::DeleteAllWindows();
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    window_ = kelvara::ControlWnd(services_);
+    window_ = kelvara::ControlWindow(services_);
     QVERIFY(window_);
 }
 

@@ -52,8 +52,8 @@ void ModalWatchdog::Look() {
 }
 
 void QuietAboutWindow(const ui::WindowServices& services) {
-    AboutWnd(services)->Timer1()->stop();
-    AboutWnd(services)->hide();
+    AboutWindow(services)->Timer1()->stop();
+    AboutWindow(services)->hide();
 }
 
 void SetCells(ui::ControlWnd* window, const char* a, const char* b, const char* c, const char* d) {

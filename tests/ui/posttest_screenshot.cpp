@@ -24,14 +24,14 @@ int main(int argc, char** argv) {
     kelvara::Startup startup(argc, argv);
     startup.EarlyStartup();
     const kelvara::ui::WindowServices services = startup.Services();
-    kelvara::AboutWnd(services)->close();
-    kelvara::ui::ControlWnd* control = kelvara::ControlWnd(services);
+    kelvara::AboutWindow(services)->close();
+    kelvara::ui::ControlWnd* control = kelvara::ControlWindow(services);
     control->EditFlda()->setText(QStringLiteral("45"));
     control->EditFldb()->setText(QStringLiteral("15"));
     control->EditFldc()->setText(QStringLiteral("20"));
     control->EditFldd()->setText(QStringLiteral("30"));
     QTest::mouseClick(control->CalculateBtn(), Qt::LeftButton);
-    kelvara::ui::PostTestWnd* window = kelvara::PostTestWnd(services);
+    kelvara::ui::PostTestWnd* window = kelvara::PostTestWindow(services);
     window->resize(820, 940);
     window->PretestFld()->selectAll();
     QTest::keyClicks(window->PretestFld(), QStringLiteral("12"));

@@ -30,7 +30,7 @@ class AboutWindowTest : public QObject {
 
   private slots:
     void init() {
-        window_ = kelvara::AboutWnd(services_);
+        window_ = kelvara::AboutWindow(services_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
     }
 
@@ -146,7 +146,7 @@ class AboutWindowTest : public QObject {
         QVERIFY(window_->isHidden());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(about);
-        QCOMPARE(kelvara::AboutWnd(services_), about.data());
+        QCOMPARE(kelvara::AboutWindow(services_), about.data());
         QVERIFY(about->isHidden());  // the accessor does not show it again
     }
 };

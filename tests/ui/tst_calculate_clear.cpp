@@ -20,6 +20,7 @@
 #include "UiTest.h"
 #include "kelvara/report.h"
 #include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/AnalysisSettings.h"
 #include "kelvara/ui/CalculationStore.h"
 #include "kelvara/ui/CellField.h"
 #include "kelvara/ui/ControlWnd.h"
@@ -31,6 +32,7 @@
 #include "kelvara/ui/WindowAccessors.h"
 
 using kelvara::CalculationState;
+using kelvara::ui::AnalysisSettings;
 using kelvara::ui::CalculationStore;
 using kelvara::ui::CellField;
 using kelvara::ui::ControlWnd;
@@ -134,7 +136,7 @@ class CalculateClearTest : public QObject {
         log_ = kelvara::testing::InstallRecorders(services_.seams);
         State() = CalculationState{};
         kelvara::testing::QuietAboutWindow(services_);
-        window_ = kelvara::ControlWnd(services_);
+        window_ = kelvara::ControlWindow(services_);
         ShowInFrontAndWait();
     }
 
@@ -149,7 +151,8 @@ class CalculateClearTest : public QObject {
         CalculationStore store;
         UserSeams seams;
         PictureCache pictures;
-        auto* window = new ControlWnd(WindowServices{store, seams, pictures});
+        AnalysisSettings analysis;
+        auto* window = new ControlWnd(WindowServices{store, seams, pictures, analysis});
         window->EditFlda()->setText(QStringLiteral("45"));
         window->EditFldb()->setText(QStringLiteral("15"));
         window->EditFldc()->setText(QStringLiteral("20"));

@@ -273,7 +273,7 @@ class ControlWindowTest : public QObject {
     // its timer stopped) and the Control window was requested.
     ControlWnd* OpenWindow() {
         kelvara::testing::QuietAboutWindow(services_);
-        return kelvara::ControlWnd(services_);
+        return kelvara::ControlWindow(services_);
     }
 
   private slots:

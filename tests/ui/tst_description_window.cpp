@@ -80,7 +80,7 @@ class DescriptionWindowTest : public QObject {
   private slots:
     void init() {
         kelvara::testing::QuietAboutWindow(services_);
-        window_ = kelvara::DescriptionWnd(services_);
+        window_ = kelvara::DescriptionWindow(services_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
     }
 
@@ -232,6 +232,18 @@ class DescriptionWindowTest : public QObject {
         QCOMPARE(DescriptionWnd::HelpText(), expected);
     }
 
+    // The help text ends with the licence and where its full text and the
+    // notices of the libraries are.
+    void helpTextNamesTheLicence() {
+        const QString shown = window_->DescribeFld2()->toPlainText();
+        const QString last = shown.section(QLatin1Char('\n'), -1);
+        QVERIFY2(last.startsWith(QLatin1String("Kelvara is free software, released under the MIT "
+                                               "licence.")),
+                 qPrintable(last));
+        QVERIFY(last.contains(QLatin1String("/usr/share/doc/kelvara/copyright")));
+        QVERIFY(last.contains(QLatin1String("LICENSE")));
+    }
+
     void boldRunIsExactlyTheTitleLine() {
         const QTextDocument* document = window_->DescribeFld2()->document();
         const int titleLength = document->firstBlock().text().size();
@@ -273,7 +285,7 @@ class DescriptionWindowTest : public QObject {
     void editsAreLostWhenTheWindowCloses() {
         window_->DescribeFld2()->setPlainText(QStringLiteral("typed over"));
         QVERIFY(window_->close());
-        DescriptionWnd* reopened = kelvara::DescriptionWnd(services_);
+        DescriptionWnd* reopened = kelvara::DescriptionWindow(services_);
         QVERIFY(reopened != window_);
         QCOMPARE(reopened->DescribeFld2()->toPlainText(), DescriptionWnd::HelpText());
         const QList<Run> runs = BoldRuns(reopened->DescribeFld2()->document());

@@ -113,7 +113,7 @@ class GridInteractionTest : public QObject {
     void init() {
         log_ = kelvara::testing::InstallRecorders(services_.seams);
         kelvara::testing::QuietAboutWindow(services_);
-        window_ = kelvara::ControlWnd(services_);
+        window_ = kelvara::ControlWindow(services_);
         ShowInFrontAndWait();
         MoveTo(Nowhere());
     }
@@ -441,8 +441,8 @@ class GridInteractionTest : public QObject {
         c->setFocus(Qt::OtherFocusReason);
         MoveOnto(c);
         QCOMPARE(HintsShown(), Only(2));
-        kelvara::ShowInFront(kelvara::DescriptionWnd(services_));
-        QVERIFY(QTest::qWaitForWindowActive(kelvara::DescriptionWnd(services_)));
+        kelvara::ShowInFront(kelvara::DescriptionWindow(services_));
+        QVERIFY(QTest::qWaitForWindowActive(kelvara::DescriptionWindow(services_)));
         QCOMPARE(HintsShown(), Only(-1));
     }
 
@@ -471,7 +471,7 @@ class GridInteractionTest : public QObject {
             Content()->mapTo(window_, window_->Canvas2()->geometry().center());
         QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, questionMark);
         QCOMPARE(descriptions(), 1);
-        kelvara::ui::DescriptionWnd* description = kelvara::DescriptionWnd(services_);
+        kelvara::ui::DescriptionWnd* description = kelvara::DescriptionWindow(services_);
         QVERIFY(description->isVisible());
         QVERIFY(QTest::qWaitForWindowActive(description));
 
@@ -481,7 +481,7 @@ class GridInteractionTest : public QObject {
         QCOMPARE(QApplication::activeWindow(), window_);
         QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, Qt::NoModifier, questionMark);
         QCOMPARE(descriptions(), 1);
-        QCOMPARE(kelvara::DescriptionWnd(services_), description);
+        QCOMPARE(kelvara::DescriptionWindow(services_), description);
         QVERIFY(QTest::qWaitForWindowActive(description));
 
         // Minimised, it is restored.

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
 
@@ -22,6 +23,7 @@
 #include "UiTest.h"
 #include "kelvara/intervals.h"
 #include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/AnalysisSettings.h"
 #include "kelvara/ui/CellField.h"
 #include "kelvara/ui/ControlWnd.h"
 #include "kelvara/ui/IntervalSettings.h"
@@ -91,12 +93,13 @@ class IntervalChoiceTest : public QObject {
 
     IntervalsWnd* Open() {
         window_->ConfidenceIntervals_Action();
-        IntervalsWnd* intervals = kelvara::IntervalsWnd(services_);
+        IntervalsWnd* intervals = kelvara::IntervalsWindow(services_);
         kelvara::ShowInFront(intervals);
         return intervals;
     }
 
-    // Closes the window and opens a new one, as the next run does.
+    // Closes the window and opens a new one with the choice read back from
+    // the user's settings, as the next run does.
     IntervalsWnd* Reopen(IntervalsWnd* intervals) {
         QPointer<IntervalsWnd> closed(intervals);
         intervals->close();
@@ -104,6 +107,7 @@ class IntervalChoiceTest : public QObject {
         if (closed) {
             return nullptr;
         }
+        services_.analysis.Load(kelvara::ui::UserSettings());
         return Open();
     }
 
@@ -121,9 +125,10 @@ class IntervalChoiceTest : public QObject {
   private slots:
     void init() {
         kelvara::ui::UserSettings()->clear();
+        services_.analysis.Load(kelvara::ui::UserSettings());
         log_ = kelvara::testing::InstallRecorders(services_.seams);
         kelvara::testing::QuietAboutWindow(services_);
-        window_ = kelvara::ControlWnd(services_);
+        window_ = kelvara::ControlWindow(services_);
         kelvara::ShowInFront(window_);
         QVERIFY(QTest::qWaitForWindowActive(window_));
     }
@@ -228,6 +233,41 @@ class IntervalChoiceTest : public QObject {
                      std::pow(0.0125, 1.0 / 65), 1.0);
     }
 
+    // A choice made outside the window (the settings object is shared by
+    // every window) shows in it at once; the settings tell of a change once,
+    // and not of the same choice again.
+    void choiceMadeElsewhereShowsAtOnce() {
+        Calculate("45", "15", "20", "30");
+        IntervalsWnd* intervals = Open();
+        QVERIFY(intervals);
+        kelvara::ui::AnalysisSettings& settings = services_.analysis;
+        QSignalSpy changes(&settings, &kelvara::ui::AnalysisSettings::changed);
+        settings.SetLevel(0.9);
+        QCOMPARE(changes.size(), 1);
+        settings.SetLevel(0.9);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(intervals->LevelBox()->currentText(), QStringLiteral("90%"));
+        QCOMPARE(intervals->windowTitle(), QStringLiteral("90% Confidence Intervals"));
+        const double z2 = kZ90 * kZ90;
+        const double centre = (45 + z2 / 2) / (65 + z2);
+        const double half = kZ90 / (65 + z2) * std::sqrt(45.0 * 20 / 65 + z2 / 4);
+        ExpectLimits(intervals, QStringLiteral("Sensitivity (true positive rate)"), centre - half,
+                     centre + half);
+        // A level off the list shows as "Other" with its value.
+        settings.SetLevel(0.85);
+        QCOMPARE(intervals->LevelBox()->currentText(), QStringLiteral("Other"));
+        QCOMPARE(intervals->LevelFld()->value(), 85.0);
+        settings.SetMethod(ProportionMethod::Exact);
+        QCOMPARE(changes.size(), 3);
+        QCOMPARE(intervals->MethodBox()->currentText(), QStringLiteral("Clopper-Pearson exact"));
+        // Chosen in the window, it reaches the settings and the user's settings.
+        ChooseItem(intervals->LevelBox(), QStringLiteral("99%"));
+        QCOMPARE(changes.size(), 4);
+        QCOMPARE(settings.Level(), 0.99);
+        QCOMPARE(kelvara::ui::UserSettings()->value(QStringLiteral("Intervals/Level")).toDouble(),
+                 0.99);
+    }
+
     // The choice is kept: a new window, as after a restart, shows it and
     // computes with it; the copied text names it.
     void choiceIsRememberedAndCopied() {
@@ -297,6 +337,12 @@ class IntervalChoiceTest : public QObject {
             const IntervalOptions options = kelvara::ui::LoadIntervalOptions(settings);
             QCOMPARE(options.level, c.expected.level);
             QCOMPARE(int(options.method), int(c.expected.method));
+            kelvara::ui::AnalysisSettings loaded;
+            loaded.Load(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                    QStringLiteral("KelvaraTest"),
+                                                    QStringLiteral("Choice")));
+            QCOMPARE(loaded.Level(), c.expected.level);
+            QCOMPARE(int(loaded.Method()), int(c.expected.method));
         }
     }
 };

@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "RecordingSeams.h"
@@ -27,7 +28,6 @@
 #include "kelvara/ui/CalculationStore.h"
 #include "kelvara/ui/CellField.h"
 #include "kelvara/ui/ControlWnd.h"
-#include "kelvara/ui/IntervalTableModel.h"
 #include "kelvara/ui/IntervalsWnd.h"
 #include "kelvara/ui/WindowAccessors.h"
 
@@ -35,7 +35,6 @@ using kelvara::IntervalRow;
 using kelvara::ui::CalculationStore;
 using kelvara::ui::ControlWnd;
 using kelvara::ui::IntervalsWnd;
-using kelvara::ui::IntervalTableModel;
 
 namespace {
 
@@ -177,7 +176,7 @@ class IntervalsWindowTest : public QObject {
     void init() {
         log_ = kelvara::testing::InstallRecorders(services_.seams);
         kelvara::testing::QuietAboutWindow(services_);
-        window_ = kelvara::ControlWnd(services_);
+        window_ = kelvara::ControlWindow(services_);
         kelvara::ShowInFront(window_);
         QVERIFY(QTest::qWaitForWindowActive(window_));
     }
@@ -239,7 +238,7 @@ class IntervalsWindowTest : public QObject {
         QVERIFY(first);
         QCOMPARE(OpenFromMenu(), first);
         QCOMPARE(OpenIntervalWindows().size(), 1);
-        QCOMPARE(kelvara::IntervalsWnd(services_), first);
+        QCOMPARE(kelvara::IntervalsWindow(services_), first);
 
         QPointer<IntervalsWnd> closed(first);
         QVERIFY(first->close());
@@ -347,6 +346,44 @@ class IntervalsWindowTest : public QObject {
         QVERIFY(std::fabs(benefit - 1 / youden->upper) <= kShownTolerance);
         QVERIFY(std::fabs(harm - (-1 / youden->lower)) <= kShownTolerance);
         QVERIFY(benefit > 0 && harm > 0);
+    }
+
+    // From ten million on a number reads in scientific notation with four
+    // decimals, as on the command line; below it, four plain decimals. With
+    // a = 123456, b = c = 1, d = 654321 the odds ratio is a x d =
+    // 80,779,853,376 and the positive likelihood ratio (a / 123457) /
+    // (1 / 654322) about 654,317.
+    void largeNumbersReadInScientificNotation() {
+        Calculate("123456", "1", "1", "654321");
+        IntervalsWnd* intervals = OpenFromMenu();
+        QVERIFY(intervals);
+        const std::vector<IntervalRow> rows = EngineRows("123456", "1", "1", "654321");
+        struct Case {
+            const char* name;
+            double estimate;
+            const char* shown;
+        };
+        const Case cases[] = {
+            {"OddsRatio", 123456.0 * 654321.0, "8.0780e+10"},
+            {"LRPos", 123456.0 / 123457 * 654322, "654316.7000"},
+        };
+        for (const Case& c : cases) {
+            const IntervalRow* row = RowNamed(rows, c.name);
+            QVERIFY2(row, c.name);
+            QVERIFY(std::fabs(row->estimate - c.estimate) <= 1e-9 * c.estimate);
+            const int r = int(row - rows.data());
+            QCOMPARE(Shown(intervals, r, 1), QLatin1String(c.shown));
+            QCOMPARE(Shown(intervals, r, 1),
+                     QString::asprintf(c.estimate >= 1e7 ? "%.4e" : "%.4f", c.estimate));
+            // The limits read by the same rule.
+            if (row->defined) {
+                const std::pair<int, double> limits[] = {{2, row->lower}, {3, row->upper}};
+                for (const auto& [column, limit] : limits) {
+                    QCOMPARE(Shown(intervals, r, column),
+                             QString::asprintf(limit >= 1e7 ? "%.4e" : "%.4f", limit));
+                }
+            }
+        }
     }
 
     // Copy puts exactly what the table shows on the clipboard: the window's

@@ -27,7 +27,6 @@
 #include "kelvara/ui/WindowAccessors.h"
 
 using namespace kelvara;
-namespace names = kelvara::MenuItemNames;
 
 namespace {
 
@@ -78,18 +77,18 @@ class KeyboardTest : public QObject {
 
     QWidget* WindowNamed(const QString& which) {
         if (which == QLatin1String("control")) {
-            return ControlWnd(services_);
+            return ControlWindow(services_);
         }
         if (which == QLatin1String("description")) {
-            return DescriptionWnd(services_);
+            return DescriptionWindow(services_);
         }
-        return IntervalsWnd(services_);
+        return IntervalsWindow(services_);
     }
 
   private slots:
     void init() {
         kelvara::testing::QuietAboutWindow(services_);
-        ControlWnd(services_);
+        ControlWindow(services_);
     }
 
     void cleanup() {
@@ -159,7 +158,7 @@ class KeyboardTest : public QObject {
         Press(window, Qt::Key_W, Qt::AltModifier);
         QMenu* popup = OpenPopup();
         QVERIFY(popup);
-        QCOMPARE(popup, ItemNamed(names::kWindowMenu)->Submenu());
+        QCOMPARE(popup, ItemNamed("WindowMenu")->Submenu());
         QTest::keyClick(popup, Qt::Key(letter.front().unicode()));
         QTRY_COMPARE(QApplication::activeWindow(), target);
         QVERIFY(!popup->isVisible());
@@ -169,8 +168,8 @@ class KeyboardTest : public QObject {
     void menusOpenFromTheIntervalsWindow() {
         QWidget* intervals = WindowNamed(QStringLiteral("intervals"));
         QVERIFY(InFront(intervals));
-        for (const auto& [key, name] : {std::pair{Qt::Key_F, names::kUntitledMenu2},
-                                        std::pair{Qt::Key_E, names::kUntitledMenu0}}) {
+        for (const auto& [key, name] :
+             {std::pair{Qt::Key_F, "UntitledMenu2"}, std::pair{Qt::Key_E, "UntitledMenu0"}}) {
             Press(intervals, key, Qt::AltModifier);
             QMenu* popup = OpenPopup();
             QCOMPARE(popup, ItemNamed(name)->Submenu());
@@ -208,7 +207,7 @@ class KeyboardTest : public QObject {
         QWidget* intervals = WindowNamed(QStringLiteral("intervals"));
         QVERIFY(InFront(intervals));
         // Left disabled, to see the enabling run before the shortcut.
-        ItemNamed(names::kFileQuit)->SetEnabled(false);
+        ItemNamed("FileQuit")->SetEnabled(false);
         const int status =
             testing::StatusAfter([intervals] { Press(intervals, Qt::Key_Q, Qt::ControlModifier); });
         QCOMPARE(status, 0);
@@ -242,7 +241,7 @@ class KeyboardTest : public QObject {
         later.resize(200, 100);
         later.show();
         QVERIFY(later.actions().contains(keys.HelpAction()));
-        QVERIFY(later.actions().contains(ItemNamed(names::kFileQuit)->Action()));
+        QVERIFY(later.actions().contains(ItemNamed("FileQuit")->Action()));
         for (QAction* opener : keys.MenuOpeners()) {
             QVERIFY(later.actions().contains(opener));
         }
@@ -250,7 +249,7 @@ class KeyboardTest : public QObject {
 
         QWidget* control = WindowNamed(QStringLiteral("control"));
         QCOMPARE(control->actions().count(keys.HelpAction()), 1);
-        QVERIFY(!control->actions().contains(ItemNamed(names::kFileQuit)->Action()));
+        QVERIFY(!control->actions().contains(ItemNamed("FileQuit")->Action()));
         for (QAction* opener : keys.MenuOpeners()) {
             QVERIFY(!control->actions().contains(opener));
         }
@@ -273,15 +272,15 @@ class KeyboardTest : public QObject {
         QCOMPARE(status, 0);
     }
 
-    // The Window menu's enabling with a window without handlers in front:
-    // the application object serves Control and Description.
+    // The Window menu's enabling with a window that has no item of its own
+    // in front: Control and Description are served from it too.
     void windowItemsWithTheIntervalsWindowInFront() {
         QVERIFY(InFront(WindowNamed(QStringLiteral("intervals"))));
         Bar().EnableMenuItems();
-        QVERIFY(ItemNamed(names::kControlMenuItem)->Enabled());
-        QVERIFY(ItemNamed(names::kDescriptionMenuItem)->Enabled());
-        QVERIFY(ItemNamed(names::kAboutMenuItem)->Enabled());
-        QVERIFY(ItemNamed(names::kFileQuit)->Enabled());
+        QVERIFY(ItemNamed("ControlMenuItem")->Enabled());
+        QVERIFY(ItemNamed("DescriptionMenuItem")->Enabled());
+        QVERIFY(ItemNamed("AboutMenuItem")->Enabled());
+        QVERIFY(ItemNamed("FileQuit")->Enabled());
     }
 };
 

@@ -1,8 +1,10 @@
 // The shared menu bar and the menu commands: the bar's structure
-// against the table of items, the bar in each window, the handlers registered
-// by item name, the enabling with each window in front (before a menu is
-// shown and before a shortcut acts), the Control, Description, About and Quit
-// commands, and the standard Edit commands on a cell field.
+// against the table of items, the bar in each window, what each command of
+// the program's command table does from each kind of window, the enabling
+// with each window in front (before a menu is shown and before a shortcut
+// acts), the intervals item's caption with the chosen level, the Control,
+// Description, About and Quit commands, and the standard Edit commands on a
+// cell field.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -11,8 +13,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -20,25 +20,27 @@
 
 #include <functional>
 
-#include "HandleAboutMenu.h"
 #include "UiTest.h"
+#include "kelvara/menu/ApplicationKeys.h"
 #include "kelvara/menu/Menu.h"
 #include "kelvara/menu/MenuItem.h"
-#include "kelvara/menu/MenuItems.h"
 #include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/AnalysisSettings.h"
 #include "kelvara/ui/CellField.h"
+#include "kelvara/ui/Commands.h"
 #include "kelvara/ui/ControlWnd.h"
 #include "kelvara/ui/DescriptionWnd.h"
+#include "kelvara/ui/IntervalsWnd.h"
+#include "kelvara/ui/PostTestWnd.h"
 #include "kelvara/ui/WindowAccessors.h"
 
 using namespace kelvara;
-namespace names = kelvara::MenuItemNames;
 
 namespace {
 
 // The table of the bar, in bar order: each top-level menu, then its items.
-// Its names are typed out, not taken from MenuItemNames.h: the table states
-// the names the bar must have.
+// Its names and captions are typed out, not taken from the program's command
+// table: this table states what the bar must have.
 struct Entry {
     const char* menu;  // the top-level menu's name; empty for a top-level menu
     const char* name;
@@ -48,11 +50,6 @@ struct Entry {
     MenuItemKind kind;
     bool autoEnable;
 };
-
-// Set in the environment of the child that registers an unknown name; the
-// status it ends with when the registration was refused.
-constexpr char kRegisterUnknownName[] = "KELVARA_TEST_REGISTER_UNKNOWN_MENU_NAME";
-constexpr int kChildRegisteredNothing = 7;
 
 const QString kAboutCaption = QStringLiteral("About Kelvara\u2026");
 
@@ -99,26 +96,26 @@ QString WithoutMarker(const QString& shown) {
 }
 
 // The items the program enables: their state with each window in front.
-struct Enabling {
+struct ItemState {
     const char* name;
     bool withControl;
     bool withDescription;
 };
 
-const Enabling kEnabling[] = {
-    {names::kFileQuit, true, true},
-    {names::kControlMenuItem, false, true},
-    {names::kDescriptionMenuItem, true, false},
-    {names::kAboutMenuItem, true, true},
-    {names::kAboutKelvara, true, true},
-    {names::kUntitledMenu8, false, false},
-    {names::kUntitledMenu1, false, false},
-    {names::kEditClear, false, false},
-    {names::kUntitledMenu7, false, false},
-    {names::kUntitledMenu6, false, false},
-    {names::kUntitledMenu5, false, false},
-    {names::kIntervalsMenuItem, true, true},
-    {names::kPostTestMenuItem, true, true},
+const ItemState kEnabling[] = {
+    {"FileQuit", true, true},
+    {"ControlMenuItem", false, true},
+    {"DescriptionMenuItem", true, false},
+    {"AboutMenuItem", true, true},
+    {"AboutKelvara", true, true},
+    {"UntitledMenu8", false, false},
+    {"UntitledMenu1", false, false},
+    {"EditClear", false, false},
+    {"UntitledMenu7", false, false},
+    {"UntitledMenu6", false, false},
+    {"UntitledMenu5", false, false},
+    {"IntervalsMenuItem", true, true},
+    {"PostTestMenuItem", true, true},
 };
 
 Menu& Bar() {
@@ -199,9 +196,9 @@ class MenuTest : public QObject {
 
     QWidget* WindowNamed(const QString& which) {
         if (which == QLatin1String("control")) {
-            return ControlWnd(services_);
+            return ControlWindow(services_);
         }
-        return DescriptionWnd(services_);
+        return DescriptionWindow(services_);
     }
 
   private slots:
@@ -238,6 +235,8 @@ class MenuTest : public QObject {
         // The mnemonic marker is all that the shown caption adds.
         QCOMPARE(entry->ShownText(), QString::fromUtf8(row.shown));
         QCOMPARE(WithoutMarker(entry->ShownText()), entry->Text());
+        // Its mnemonic is Alt and the marked letter.
+        QCOMPARE(entry->Mnemonic(), QKeySequence::mnemonic(QString::fromUtf8(row.shown)));
         QCOMPARE(entry->CommandKey(), QLatin1String(row.shortcut));
         QCOMPARE(int(entry->Kind()), int(row.kind));
         QCOMPARE(entry->AutoEnable(), row.autoEnable);
@@ -270,21 +269,20 @@ class MenuTest : public QObject {
         for (MenuItem* menu : Bar().Menus()) {
             names << menu->Name();
         }
-        QCOMPARE(names,
-                 (QStringList{names::kUntitledMenu3, names::kUntitledMenu2, names::kUntitledMenu0,
-                              names::kWindowMenu, names::kUntitledMenu4}));
+        QCOMPARE(names, (QStringList{"UntitledMenu3", "UntitledMenu2", "UntitledMenu0",
+                                     "WindowMenu", "UntitledMenu4"}));
         QStringList itemsOfWindow;
-        for (MenuItem* item : ItemNamed(names::kWindowMenu)->Items()) {
+        for (MenuItem* item : ItemNamed("WindowMenu")->Items()) {
             itemsOfWindow << item->Name();
         }
-        QCOMPARE(itemsOfWindow, (QStringList{names::kControlMenuItem, names::kDescriptionMenuItem,
-                                             names::kAboutMenuItem, names::kUntitledMenu6,
-                                             names::kAboutKelvara, names::kUntitledMenu5,
-                                             names::kIntervalsMenuItem, names::kPostTestMenuItem}));
+        QCOMPARE(itemsOfWindow,
+                 (QStringList{"ControlMenuItem", "DescriptionMenuItem", "AboutMenuItem",
+                              "UntitledMenu6", "AboutKelvara", "UntitledMenu5", "IntervalsMenuItem",
+                              "PostTestMenuItem"}));
     }
 
     void aboutCaptionsEndInOneEllipsis() {
-        for (const char* name : {names::kAboutMenuItem, names::kAboutKelvara}) {
+        for (const char* name : {"AboutMenuItem", "AboutKelvara"}) {
             const QString caption = ItemNamed(name)->Text();
             QCOMPARE(caption, kAboutCaption);
             QCOMPARE(caption.back(), QChar(0x2026));
@@ -297,29 +295,17 @@ class MenuTest : public QObject {
         for (MenuItem* entry : Bar().AllEntries()) {
             QVERIFY2(!names.contains(entry->Name()), qPrintable(entry->Name()));
             names.insert(entry->Name());
+            QCOMPARE(Bar().ItemOf(entry->Row()), entry);
+            QCOMPARE(QString::fromUtf8(entry->Row().name), entry->Name());
         }
         QCOMPARE(names.size(), 22);
-        QVERIFY(!Bar().Item(names::kPrint));  // the bar has no Print item
-        QCOMPARE(AboutKelvara(), ItemNamed(names::kAboutKelvara));
-        QCOMPARE(AboutMenuItem(), ItemNamed(names::kAboutMenuItem));
-        QCOMPARE(DescriptionMenuItem(), ItemNamed(names::kDescriptionMenuItem));
-        QCOMPARE(ControlMenuItem(), ItemNamed(names::kControlMenuItem));
-    }
-
-    // The description window's twenty-two accessors look in its own bar: the
-    // same shared entries.
-    void descriptionWindowAccessors() {
-        ui::DescriptionWnd* window = DescriptionWnd(services_);
-        const std::vector<MenuItem*> found = {
-            window->UntitledMenu3(), window->UntitledMenu2(),     window->FileQuit(),
-            window->UntitledMenu8(), window->UntitledMenu0(),     window->EditUndo(),
-            window->UntitledMenu1(), window->EditCut(),           window->EditCopy(),
-            window->EditPaste(),     window->EditClear(),         window->UntitledMenu7(),
-            window->WindowMenu(),    window->ControlMenuItem(),   window->DescriptionMenuItem(),
-            window->AboutMenuItem(), window->UntitledMenu6(),     window->AboutKelvara(),
-            window->UntitledMenu5(), window->IntervalsMenuItem(), window->PostTestMenuItem(),
-            window->UntitledMenu4()};
-        QCOMPARE(found, Bar().AllEntries());
+        QVERIFY(!Bar().Item("Print"));  // the bar has no Print item
+        // The table is the program's, each of its rows in the bar but Print.
+        QCOMPARE(Bar().Commands().data(), ui::ProgramCommands().data());
+        QCOMPARE(Bar().Commands().size(), std::size(kTable) + 1);
+        for (const Command& row : Bar().Commands()) {
+            QCOMPARE(Bar().ItemOf(row) == nullptr, row.place == CommandPlace::Window);
+        }
     }
 
     // Built once, at start-up: every main window's bar shows the same three
@@ -327,12 +313,11 @@ class MenuTest : public QObject {
     void everyMainWindowShowsTheSameBar() {
         QVERIFY(Menu::Exists());
         QCOMPARE(&Menu::Shared(), &Bar());
-        QCOMPARE(Bar().Application(), static_cast<QObject*>(App()));
-        const QList<QAction*> expected = {ItemNamed(names::kUntitledMenu2)->Action(),
-                                          ItemNamed(names::kUntitledMenu0)->Action(),
-                                          ItemNamed(names::kWindowMenu)->Action()};
-        ui::ControlWnd* control = ControlWnd(services_);
-        ui::DescriptionWnd* description = DescriptionWnd(services_);
+        const QList<QAction*> expected = {ItemNamed("UntitledMenu2")->Action(),
+                                          ItemNamed("UntitledMenu0")->Action(),
+                                          ItemNamed("WindowMenu")->Action()};
+        ui::ControlWnd* control = ControlWindow(services_);
+        ui::DescriptionWnd* description = DescriptionWindow(services_);
         for (QMainWindow* window :
              {static_cast<QMainWindow*>(control), static_cast<QMainWindow*>(description)}) {
             QMenuBar* bar = BarOf(window);
@@ -345,155 +330,202 @@ class MenuTest : public QObject {
         QVERIFY(!ExistingAboutWindow()->findChild<QMenuBar*>());
         // Each popup shows the items with a caption, without blank rows.
         QStringList edit;
-        for (QAction* action : ItemNamed(names::kUntitledMenu0)->Submenu()->actions()) {
+        for (QAction* action : ItemNamed("UntitledMenu0")->Submenu()->actions()) {
             edit << (action->isSeparator() ? QStringLiteral("-") : action->text());
         }
         QCOMPARE(edit, (QStringList{"&Undo", "-", "Cu&t", "&Copy", "&Paste"}));
         QStringList window;
-        for (QAction* action : ItemNamed(names::kWindowMenu)->Submenu()->actions()) {
+        for (QAction* action : ItemNamed("WindowMenu")->Submenu()->actions()) {
             window << action->text();
         }
         QCOMPARE(window,
                  (QStringList{"&Control", "&Description", QStringLiteral("&") + kAboutCaption,
                               QStringLiteral("About &Kelvara\u2026"),
                               "95% Confidence &Intervals\u2026", "&Post-test Probability\u2026"}));
-        QCOMPARE(ItemNamed(names::kUntitledMenu2)->Submenu()->actions(),
-                 QList<QAction*>{ItemNamed(names::kFileQuit)->Action()});
+        QCOMPARE(ItemNamed("UntitledMenu2")->Submenu()->actions(),
+                 QList<QAction*>{ItemNamed("FileQuit")->Action()});
     }
 
     // The Control window keeps its 500 x 640 content under the bar.
     void contentKeepsItsSizeUnderTheBar() {
-        ui::ControlWnd* control = ControlWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
         QVERIFY(QTest::qWaitForWindowExposed(control));
         QCOMPARE(control->centralWidget()->size(), QSize(500, 640));
         QCOMPARE(control->centralWidget()->y(), BarOf(control)->height());
-        ui::DescriptionWnd* description = DescriptionWnd(services_);
+        ui::DescriptionWnd* description = DescriptionWindow(services_);
         QVERIFY(QTest::qWaitForWindowExposed(description));
         QCOMPARE(description->centralWidget()->size(), QSize(500, 640));
     }
 
-    // --- Handlers ----------------------------------------------------------
+    // --- The commands of the table ------------------------------------------
 
-    void handlersByOwner() {
-        // The application object also serves Control and Description, for
-        // the windows that register no handlers of their own.
-        QCOMPARE(Bar().HandlerNames(App()),
-                 (QStringList{names::kAboutKelvara, names::kAboutMenuItem, names::kControlMenuItem,
-                              names::kDescriptionMenuItem, names::kIntervalsMenuItem,
-                              names::kPostTestMenuItem}));
-        QVERIFY(Bar().HasEnableMenuItemsHandler(App()));
-        ui::ControlWnd* control = ControlWnd(services_);
-        QCOMPARE(Bar().HandlerNames(control),
-                 (QStringList{names::kDescriptionMenuItem, names::kAboutKelvara}));
-        QVERIFY(Bar().HasEnableMenuItemsHandler(control));
-        ui::DescriptionWnd* description = DescriptionWnd(services_);
-        // names::kPrint has no item in the bar: registered, never offered.
-        QCOMPARE(Bar().HandlerNames(description),
-                 (QStringList{names::kControlMenuItem, names::kAboutMenuItem, names::kPrint}));
-        QVERIFY(Bar().HasEnableMenuItemsHandler(description));
-        QCOMPARE(Bar().HandlerNames(AboutWnd(services_)), QStringList());
-        // No handler for the separator or an item with an empty caption.
-        for (QObject* owner : {static_cast<QObject*>(App()), static_cast<QObject*>(control),
-                               static_cast<QObject*>(description)}) {
-            for (const QString& name : Bar().HandlerNames(owner)) {
-                const MenuItem* item = Bar().Item(name);
-                QVERIFY(!item || (item->IsShown() && item->Kind() != MenuItemKind::Separator));
+    void windowCommandsFromEveryWindow_data() {
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("opens");  // the class of the window it brings up
+        QTest::addColumn<bool>("enabled");
+        const std::pair<const char*, const char*> items[] = {
+            {"ControlMenuItem", "kelvara::ui::ControlWnd"},
+            {"DescriptionMenuItem", "kelvara::ui::DescriptionWnd"},
+            {"AboutMenuItem", "kelvara::ui::AboutWnd"},
+            {"AboutKelvara", "kelvara::ui::AboutWnd"},
+            {"IntervalsMenuItem", "kelvara::ui::IntervalsWnd"},
+            {"PostTestMenuItem", "kelvara::ui::PostTestWnd"}};
+        // "plain": a window without a bar or commands of its own, as a
+        // window added later.
+        for (const char* front : {"control", "description", "intervals", "plain"}) {
+            for (const auto& [item, opens] : items) {
+                const bool own = (QLatin1String(front) == "control" &&
+                                  QLatin1String(item) == "ControlMenuItem") ||
+                                 (QLatin1String(front) == "description" &&
+                                  QLatin1String(item) == "DescriptionMenuItem");
+                QTest::addRow("%s from %s", item, front) << front << item << opens << !own;
             }
         }
     }
 
-    // A name the bar does not know is refused and reported when a handler is
-    // registered under it or an item is enabled by it; the known names,
-    // "Print" among them, pass unreported.
-    void unknownNamesAreRefusedAndReported() {
-        QStringList reports;
-        Bar().SetUnknownNameHandler([&](const QString& message) { reports << message; });
-        QObject owner;
-        QVERIFY(!Bar().AddMenuHandler(&owner, QStringLiteral("AboutKelvera"), [] { return true; }));
-        QCOMPARE(Bar().HandlerNames(&owner), QStringList());
-        QVERIFY(!Bar().SetItemEnabled(QStringLiteral("EditSelectAll"), true));
-        QVERIFY(!Bar().RequireItem(QStringLiteral("")));
-        QCOMPARE(reports.size(), 3);
-        QVERIFY(reports[0].contains(QLatin1String("\"AboutKelvera\"")));
-        QVERIFY(reports[1].contains(QLatin1String("\"EditSelectAll\"")));
-
-        for (MenuItem* entry : Bar().AllEntries()) {
-            QVERIFY(Bar().AddMenuHandler(&owner, entry->Name(), [] { return false; }));
+    // Each Window item with each kind of window in front: disabled only for
+    // the window in front itself (Control, Description); chosen, it brings
+    // the one window of its class to the front.
+    void windowCommandsFromEveryWindow() {
+        QFETCH(QString, front);
+        QFETCH(QString, item);
+        QFETCH(QString, opens);
+        QFETCH(bool, enabled);
+        ControlWindow(services_);
+        QMainWindow plain;
+        plain.setObjectName(QStringLiteral("kelvara.testing.Window"));
+        plain.resize(200, 100);
+        QWidget* window = &plain;
+        if (front == QLatin1String("intervals")) {
+            window = IntervalsWindow(services_);
+        } else if (front != QLatin1String("plain")) {
+            window = WindowNamed(front);
         }
-        QVERIFY(Bar().AddMenuHandler(&owner, names::kPrint, [] { return false; }));
-        QVERIFY(Bar().SetItemEnabled(names::kEditClear, true));
-        QVERIFY(ItemNamed(names::kEditClear)->Enabled());
-        QCOMPARE(Bar().HandlerNames(&owner).size(), int(Bar().AllEntries().size()) + 1);
-        QCOMPARE(reports.size(), 3);
-        Bar().SetUnknownNameHandler({});
+        QVERIFY(InFront(window));
+        Scramble();
+        Bar().EnableMenuItems();
+        MenuItem* entry = Bar().Item(item);
+        QCOMPARE(entry->Enabled(), enabled);
+        if (!enabled) {
+            return;
+        }
+        entry->Action()->trigger();
+        QTRY_VERIFY(QApplication::activeWindow() &&
+                    QLatin1String(QApplication::activeWindow()->metaObject()->className()) ==
+                        opens);
+        int count = 0;
+        for (QWidget* open : testing::ProgramWindows()) {
+            count += QLatin1String(open->metaObject()->className()) == opens ? 1 : 0;
+        }
+        QCOMPARE(count, 1);
     }
 
-    // Without a handler of the test's own, an unknown name stops a debug
-    // build and is written to standard error in a release build. Runs this
-    // test program again, as a child that registers an unknown name.
-    void unknownNameFailsLoudlyByDefault() {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(kRegisterUnknownName), QStringLiteral("1"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(60000));
-        const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
-        QVERIFY2(errors.contains(QLatin1String("no item named \"NoSuchItem\"")),
-                 qPrintable(errors));
-#ifdef QT_NO_DEBUG
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), kChildRegisteredNothing);
-#else
-        QVERIFY2(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0,
-                 qPrintable(errors));
-#endif
+    // The separator and the entries without a caption are never enabled and
+    // do nothing, even when forced on and chosen.
+    void noCommandBehindTheSeparatorOrAnEmptyCaption() {
+        ControlWindow(services_);
+        const int windows = int(testing::ProgramWindows().size());
+        int silent = 0;
+        for (MenuItem* entry : Bar().AllEntries()) {
+            if (entry->IsTopLevel() ||
+                (entry->IsShown() && entry->Kind() != MenuItemKind::Separator)) {
+                continue;
+            }
+            ++silent;
+            QCOMPARE(int(entry->Row().enabling), int(kelvara::Enabling::Never));
+            QCOMPARE(int(entry->Row().target.effect), int(Effect::Nothing));
+            Bar().EnableMenuItems();
+            QVERIFY2(!entry->Enabled(), qPrintable(entry->Name()));
+            entry->SetEnabled(true);
+            Bar().Choose(entry);
+            QCOMPARE(int(testing::ProgramWindows().size()), windows);
+        }
+        QCOMPARE(silent, 6);  // UntitledMenu8, 1, EditClear, 7, 6, 5
     }
 
-    // A closed window's handlers go with it; the window built anew registers
-    // its own.
-    void rebuiltDescriptionWindowRegistersAgain() {
-        QPointer<ui::DescriptionWnd> first(DescriptionWnd(services_));
-        const QObject* firstAddress = first.data();
-        QVERIFY(first->close());
+    // The description window's Print comes from its row: "Print…" with
+    // Ctrl+P in that window alone, and again in a window built anew.
+    void printIsTheDescriptionWindowsOwn() {
+        for (int time = 0; time < 2; ++time) {
+            QPointer<ui::DescriptionWnd> window(DescriptionWindow(services_));
+            QAction* print = window->findChild<QAction*>(QStringLiteral("Print"));
+            QVERIFY(print);
+            QCOMPARE(print->text(), QStringLiteral("Print\u2026"));
+            QCOMPARE(print->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+            QCOMPARE(print->shortcutContext(), Qt::WindowShortcut);
+            QVERIFY(window->actions().contains(print));
+            QVERIFY(window->close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(window.isNull());
+        }
+        QVERIFY(!ControlWindow(services_)->findChild<QAction*>(QStringLiteral("Print")));
+    }
+
+    // F1, the key of every window, is the Description row's: it chooses that
+    // item, with its enabling.
+    void helpKeyChoosesTheDescriptionItem() {
+        QAction* help = Bar().Keys().HelpAction();
+        QVERIFY(help);
+        QCOMPARE(help->shortcut(), QKeySequence(QKeySequence::HelpContents));
+        QCOMPARE(Bar().Keys().EverywhereKeys(), std::vector<QAction*>{help});
+        ui::ControlWnd* control = ControlWindow(services_);
+        QVERIFY(InFront(control));
+        help->trigger();
+        QTRY_VERIFY(qobject_cast<ui::DescriptionWnd*>(QApplication::activeWindow()));
+    }
+
+    // --- The intervals item follows the chosen level ---------------------------
+
+    void intervalsCaptionFollowsTheLevel_data() {
+        QTest::addColumn<double>("level");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("90%") << 0.9 << QStringLiteral("90% Confidence Intervals\u2026");
+        QTest::newRow("99%") << 0.99 << QStringLiteral("99% Confidence Intervals\u2026");
+        QTest::newRow("97.5%") << 0.975 << QStringLiteral("97.5% Confidence Intervals\u2026");
+        QTest::newRow("80%") << 0.8 << QStringLiteral("80% Confidence Intervals\u2026");
+        QTest::newRow("95%, the default")
+            << 0.95 << QStringLiteral("95% Confidence Intervals\u2026");
+    }
+
+    // The Window menu's item and the results area's entry name the level
+    // chosen, at once and in both places; the letter stays I (Alt+I), and
+    // the other captions stay as they are. Back at 95% they read as ever.
+    void intervalsCaptionFollowsTheLevel() {
+        QFETCH(double, level);
+        QFETCH(QString, caption);
+        ui::AnalysisSettings& analysis = services_.analysis;
+        const double before = analysis.Level();
+        ui::ControlWnd* control = ControlWindow(services_);
+        MenuItem* item = Bar().Item("IntervalsMenuItem");
+        const QAction* entry = control->IntervalsAction();
+        QCOMPARE(item->Text(), QStringLiteral("95% Confidence Intervals\u2026"));
+
+        analysis.SetLevel(level);
+        QCOMPARE(item->Text(), caption);
+        QString marked = caption;
+        marked.insert(caption.indexOf(QLatin1String("Intervals")), QLatin1Char('&'));
+        QCOMPARE(item->ShownText(), marked);
+        QCOMPARE(item->Action()->text(), marked);
+        QCOMPARE(item->Mnemonic(), QKeySequence(Qt::ALT | Qt::Key_I));
+        QCOMPARE(entry->text(), caption);
+        QStringList window;
+        for (QAction* action : Bar().Item("WindowMenu")->Submenu()->actions()) {
+            window << action->text();
+        }
+        QCOMPARE(window,
+                 (QStringList{"&Control", "&Description", QStringLiteral("&") + kAboutCaption,
+                              QStringLiteral("About &Kelvara\u2026"), marked,
+                              "&Post-test Probability\u2026"}));
+        // A Control window built now starts with it too.
+        QVERIFY(control->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(first.isNull());
-        QCOMPARE(Bar().HandlerNames(firstAddress), QStringList());
-        QVERIFY(!Bar().HasEnableMenuItemsHandler(firstAddress));
-        ui::DescriptionWnd* second = DescriptionWnd(services_);
-        QCOMPARE(Bar().HandlerNames(second),
-                 (QStringList{names::kControlMenuItem, names::kAboutMenuItem, names::kPrint}));
-        QVERIFY(BarOf(second));
-        QCOMPARE(BarOf(second)->actions().size(), 3);
-    }
+        QCOMPARE(ControlWindow(services_)->IntervalsAction()->text(), caption);
 
-    // The window in front serves the command first; when its handler returns
-    // false, the application object's runs too; a true result stops there.
-    void dispatchGoesFromTheWindowInFrontToTheApplication() {
-        QMainWindow window;
-        window.setObjectName(QStringLiteral("kelvara.testing.Window"));
-        window.resize(200, 100);
-        QVERIFY(InFront(&window));
-        QStringList calls;
-        bool windowResult = false;
-        Bar().AddMenuHandler(&window, names::kAboutKelvara, [&] {
-            calls << QStringLiteral("window");
-            return windowResult;
-        });
-        Bar().EnableMenuItems();
-        QVERIFY(AboutKelvara()->Enabled());  // by the application object
-        ui::AboutWnd* about = AboutWnd(services_);
-        about->hide();
-        Bar().Choose(AboutKelvara());
-        QCOMPARE(calls, QStringList{"window"});
-        QVERIFY(about->isVisible());  // then the application object's handler
-        about->hide();
-        QVERIFY(InFront(&window));
-        windowResult = true;
-        Bar().EnableMenuItems();
-        Bar().Choose(AboutKelvara());
-        QCOMPARE(calls, (QStringList{"window", "window"}));
-        QVERIFY(about->isHidden());  // handled by the window alone
+        analysis.SetLevel(before);
+        QCOMPARE(item->ShownText(), QStringLiteral("95% Confidence &Intervals\u2026"));
+        QCOMPARE(ControlWindow(services_)->IntervalsAction()->text(),
+                 QStringLiteral("95% Confidence Intervals\u2026"));
     }
 
     // --- Enabling ------------------------------------------------------------
@@ -514,49 +546,49 @@ class MenuTest : public QObject {
     void enabling() {
         QFETCH(QString, front);
         QFETCH(QString, when);
-        ControlWnd(services_);
+        ControlWindow(services_);
         auto* window = qobject_cast<QMainWindow*>(WindowNamed(front));
         QVERIFY(InFront(window));
         Scramble();
         if (when == QLatin1String("menu shown")) {
-            QMenu* menu = OpenFromBar(window, names::kWindowMenu);
+            QMenu* menu = OpenFromBar(window, "WindowMenu");
             QVERIFY(menu);
             QCOMPARE(QApplication::activeWindow(), window);
         } else {
             QTest::keyClick(window, Qt::Key_F8);
         }
         const bool control = front == QLatin1String("control");
-        for (const Enabling& row : kEnabling) {
+        for (const ItemState& row : kEnabling) {
             QVERIFY2(
                 ItemNamed(row.name)->Enabled() == (control ? row.withControl : row.withDescription),
                 row.name);
         }
         // The menu titles with a caption open; the untitled ones stay off.
-        QVERIFY(ItemNamed(names::kUntitledMenu2)->Enabled());
-        QVERIFY(ItemNamed(names::kUntitledMenu0)->Enabled());
-        QVERIFY(ItemNamed(names::kWindowMenu)->Enabled());
-        QVERIFY(!ItemNamed(names::kUntitledMenu3)->Enabled());
-        QVERIFY(!ItemNamed(names::kUntitledMenu4)->Enabled());
+        QVERIFY(ItemNamed("UntitledMenu2")->Enabled());
+        QVERIFY(ItemNamed("UntitledMenu0")->Enabled());
+        QVERIFY(ItemNamed("WindowMenu")->Enabled());
+        QVERIFY(!ItemNamed("UntitledMenu3")->Enabled());
+        QVERIFY(!ItemNamed("UntitledMenu4")->Enabled());
     }
 
     // Every top-level menu runs the enabling as it opens.
     void everyMenuRunsTheEnablingAsItOpens_data() {
         QTest::addColumn<QString>("menu");
-        QTest::newRow("File") << names::kUntitledMenu2;
-        QTest::newRow("Edit") << names::kUntitledMenu0;
-        QTest::newRow("Window") << names::kWindowMenu;
+        QTest::newRow("File") << "UntitledMenu2";
+        QTest::newRow("Edit") << "UntitledMenu0";
+        QTest::newRow("Window") << "WindowMenu";
     }
 
     void everyMenuRunsTheEnablingAsItOpens() {
         QFETCH(QString, menu);
-        ui::ControlWnd* control = ControlWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
         QVERIFY(InFront(control));
         Scramble();
         QVERIFY(OpenFromBar(control, qPrintable(menu)));
-        QVERIFY(ItemNamed(names::kFileQuit)->Enabled());
-        QVERIFY(!ItemNamed(names::kControlMenuItem)->Enabled());
-        QVERIFY(ItemNamed(names::kDescriptionMenuItem)->Enabled());
-        QVERIFY(!ItemNamed(names::kUntitledMenu1)->Enabled());
+        QVERIFY(ItemNamed("FileQuit")->Enabled());
+        QVERIFY(!ItemNamed("ControlMenuItem")->Enabled());
+        QVERIFY(ItemNamed("DescriptionMenuItem")->Enabled());
+        QVERIFY(!ItemNamed("UntitledMenu1")->Enabled());
     }
 
     // --- The commands ----------------------------------------------------------
@@ -564,16 +596,16 @@ class MenuTest : public QObject {
     // Description, chosen twice from the Control window, gives one window in
     // front; the first time through the Window menu with the mouse.
     void descriptionTwiceGivesOneWindow() {
-        ui::ControlWnd* control = ControlWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
         QVERIFY(InFront(control));
         QCOMPARE(CountOf<ui::DescriptionWnd>(), 0);
-        QMenu* menu = OpenFromBar(control, names::kWindowMenu);
+        QMenu* menu = OpenFromBar(control, "WindowMenu");
         QVERIFY(menu);
-        QAction* description = DescriptionMenuItem()->Action();
+        QAction* description = ItemNamed("DescriptionMenuItem")->Action();
         QVERIFY(description->isEnabled());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(description).center());
         QTRY_COMPARE(CountOf<ui::DescriptionWnd>(), 1);
-        ui::DescriptionWnd* first = DescriptionWnd(services_);
+        ui::DescriptionWnd* first = DescriptionWindow(services_);
         QVERIFY(QTest::qWaitForWindowActive(first));
         QVERIFY(first->isVisible());
 
@@ -581,22 +613,22 @@ class MenuTest : public QObject {
         Bar().EnableMenuItems();
         description->trigger();
         QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
-        QCOMPARE(DescriptionWnd(services_), first);
+        QCOMPARE(DescriptionWindow(services_), first);
         QVERIFY(QTest::qWaitForWindowActive(first));
     }
 
     void descriptionAfterClosingGivesAFreshWindow() {
-        ui::ControlWnd* control = ControlWnd(services_);
-        QPointer<ui::DescriptionWnd> first(DescriptionWnd(services_));
+        ui::ControlWnd* control = ControlWindow(services_);
+        QPointer<ui::DescriptionWnd> first(DescriptionWindow(services_));
         first->DescribeFld2()->setPlainText(QStringLiteral("typed over"));
         QVERIFY(first->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());
         QVERIFY(InFront(control));
         Bar().EnableMenuItems();
-        DescriptionMenuItem()->Action()->trigger();
+        ItemNamed("DescriptionMenuItem")->Action()->trigger();
         QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
-        ui::DescriptionWnd* second = DescriptionWnd(services_);
+        ui::DescriptionWnd* second = DescriptionWindow(services_);
         QVERIFY(QTest::qWaitForWindowActive(second));
         QCOMPARE(second->DescribeFld2()->toPlainText(), ui::DescriptionWnd::HelpText());
     }
@@ -605,7 +637,7 @@ class MenuTest : public QObject {
         QTest::addColumn<QString>("front");
         QTest::addColumn<QString>("item");
         for (const char* front : {"control", "description"}) {
-            for (const char* item : {names::kAboutMenuItem, names::kAboutKelvara}) {
+            for (const char* item : {"AboutMenuItem", "AboutKelvara"}) {
                 QTest::addRow("%s from the %s window", item, front) << front << item;
             }
         }
@@ -616,8 +648,8 @@ class MenuTest : public QObject {
     void aboutFromEitherWindow() {
         QFETCH(QString, front);
         QFETCH(QString, item);
-        ControlWnd(services_);
-        ui::AboutWnd* about = AboutWnd(services_);
+        ControlWindow(services_);
+        ui::AboutWnd* about = AboutWindow(services_);
         QVERIFY(about->isHidden());
         QWidget* window = WindowNamed(front);
         for (int time = 0; time < 2; ++time) {
@@ -636,12 +668,12 @@ class MenuTest : public QObject {
     // Control, from the description window, brings the Control window to the
     // front.
     void controlFromTheDescriptionWindow() {
-        ui::ControlWnd* control = ControlWnd(services_);
-        ui::DescriptionWnd* description = DescriptionWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
+        ui::DescriptionWnd* description = DescriptionWindow(services_);
         QVERIFY(InFront(description));
-        QMenu* menu = OpenFromBar(description, names::kWindowMenu);
+        QMenu* menu = OpenFromBar(description, "WindowMenu");
         QVERIFY(menu);
-        QAction* controlItem = ControlMenuItem()->Action();
+        QAction* controlItem = ItemNamed("ControlMenuItem")->Action();
         QVERIFY(controlItem->isEnabled());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(controlItem).center());
         QVERIFY(QTest::qWaitForWindowActive(control));
@@ -664,16 +696,15 @@ class MenuTest : public QObject {
     void quit() {
         QFETCH(QString, front);
         QFETCH(QString, how);
-        ControlWnd(services_);
+        ControlWindow(services_);
         QWidget* window = WindowNamed(front);
         QVERIFY(InFront(window));
         // Left disabled, to see the enabling run before the shortcut.
-        ItemNamed(names::kFileQuit)->SetEnabled(false);
+        ItemNamed("FileQuit")->SetEnabled(false);
         const int status = testing::StatusAfter([window, how] {
             if (how == QLatin1String("menu")) {
-                QMenu* menu =
-                    OpenFromBar(qobject_cast<QMainWindow*>(window), names::kUntitledMenu2);
-                QAction* quit = ItemNamed(names::kFileQuit)->Action();
+                QMenu* menu = OpenFromBar(qobject_cast<QMainWindow*>(window), "UntitledMenu2");
+                QAction* quit = ItemNamed("FileQuit")->Action();
                 if (menu && quit->isEnabled()) {
                     QTest::mouseClick(menu, Qt::LeftButton, {},
                                       menu->actionGeometry(quit).center());
@@ -687,7 +718,7 @@ class MenuTest : public QObject {
 
     // Ctrl+Q also quits while a cell field has the focus.
     void ctrlQInACellField() {
-        ui::ControlWnd* control = ControlWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
         QVERIFY(InFront(control));
         control->EditFlda()->setFocus();
         QTRY_VERIFY(control->EditFlda()->hasFocus());
@@ -700,49 +731,48 @@ class MenuTest : public QObject {
     // --- The Edit commands on a cell field --------------------------------------
 
     void editEnablingFollowsTheFocusedField() {
-        ui::ControlWnd* control = ControlWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
         QVERIFY(InFront(control));
         ui::CellField* cell = control->EditFlda();
         // Nothing to edit: the focus on a button.
         control->CalculateBtn()->setFocus();
         QGuiApplication::clipboard()->setText(QStringLiteral("12"));
         Bar().EnableMenuItems();
-        for (const char* name :
-             {names::kEditUndo, names::kEditCut, names::kEditCopy, names::kEditPaste}) {
+        for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste"}) {
             QVERIFY2(!ItemNamed(name)->Enabled(), name);
         }
         // An empty cell: only Paste, while the clipboard holds text.
         cell->setFocus();
         QTRY_VERIFY(cell->hasFocus());
         Bar().EnableMenuItems();
-        QVERIFY(!ItemNamed(names::kEditUndo)->Enabled());
-        QVERIFY(!ItemNamed(names::kEditCut)->Enabled());
-        QVERIFY(!ItemNamed(names::kEditCopy)->Enabled());
-        QVERIFY(ItemNamed(names::kEditPaste)->Enabled());
+        QVERIFY(!ItemNamed("EditUndo")->Enabled());
+        QVERIFY(!ItemNamed("EditCut")->Enabled());
+        QVERIFY(!ItemNamed("EditCopy")->Enabled());
+        QVERIFY(ItemNamed("EditPaste")->Enabled());
         QGuiApplication::clipboard()->clear();
         Bar().EnableMenuItems();
-        QVERIFY(!ItemNamed(names::kEditPaste)->Enabled());
+        QVERIFY(!ItemNamed("EditPaste")->Enabled());
         // Typed and selected: Undo, Cut and Copy.
         QTest::keyClicks(cell, QStringLiteral("42"));
         cell->selectAll();
         Bar().EnableMenuItems();
-        QVERIFY(ItemNamed(names::kEditUndo)->Enabled());
-        QVERIFY(ItemNamed(names::kEditCut)->Enabled());
-        QVERIFY(ItemNamed(names::kEditCopy)->Enabled());
+        QVERIFY(ItemNamed("EditUndo")->Enabled());
+        QVERIFY(ItemNamed("EditCut")->Enabled());
+        QVERIFY(ItemNamed("EditCopy")->Enabled());
         // The same as the Edit menu opens.
         Scramble();
-        QVERIFY(OpenFromBar(control, names::kUntitledMenu0));
-        QVERIFY(ItemNamed(names::kEditUndo)->Enabled());
-        QVERIFY(ItemNamed(names::kEditCut)->Enabled());
-        QVERIFY(ItemNamed(names::kEditCopy)->Enabled());
-        QVERIFY(!ItemNamed(names::kEditPaste)->Enabled());
-        QVERIFY(!ItemNamed(names::kEditClear)->Enabled());
+        QVERIFY(OpenFromBar(control, "UntitledMenu0"));
+        QVERIFY(ItemNamed("EditUndo")->Enabled());
+        QVERIFY(ItemNamed("EditCut")->Enabled());
+        QVERIFY(ItemNamed("EditCopy")->Enabled());
+        QVERIFY(!ItemNamed("EditPaste")->Enabled());
+        QVERIFY(!ItemNamed("EditClear")->Enabled());
     }
 
     // Copy from a cell and paste into another through the Edit menu; a paste
     // of ten characters leaves the cell's six.
     void copyAndPasteThroughTheEditMenu() {
-        ui::ControlWnd* control = ControlWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
         QVERIFY(InFront(control));
         ui::CellField* a = control->EditFlda();
         ui::CellField* b = control->EditFldb();
@@ -750,9 +780,9 @@ class MenuTest : public QObject {
         QTRY_VERIFY(a->hasFocus());
         QTest::keyClicks(a, QStringLiteral("1234"));
         a->selectAll();
-        QMenu* menu = OpenFromBar(control, names::kUntitledMenu0);
+        QMenu* menu = OpenFromBar(control, "UntitledMenu0");
         QVERIFY(menu);
-        QAction* copy = ItemNamed(names::kEditCopy)->Action();
+        QAction* copy = ItemNamed("EditCopy")->Action();
         QVERIFY(copy->isEnabled());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1234"));
@@ -761,32 +791,32 @@ class MenuTest : public QObject {
         b->setFocus();
         QTRY_VERIFY(b->hasFocus());
         Bar().EnableMenuItems();
-        ItemNamed(names::kEditPaste)->Action()->trigger();
+        ItemNamed("EditPaste")->Action()->trigger();
         QCOMPARE(b->text(), QStringLiteral("1234"));
 
         QGuiApplication::clipboard()->setText(QStringLiteral("1234567890"));
         control->EditFldc()->setFocus();
         QTRY_VERIFY(control->EditFldc()->hasFocus());
         Bar().EnableMenuItems();
-        ItemNamed(names::kEditPaste)->Action()->trigger();
+        ItemNamed("EditPaste")->Action()->trigger();
         QCOMPARE(control->EditFldc()->text(), QStringLiteral("123456"));
 
         // Cut, then Undo brings the text back.
         a->setFocus();
         a->selectAll();
         Bar().EnableMenuItems();
-        ItemNamed(names::kEditCut)->Action()->trigger();
+        ItemNamed("EditCut")->Action()->trigger();
         QCOMPARE(a->text(), QString());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1234"));
         Bar().EnableMenuItems();
-        ItemNamed(names::kEditUndo)->Action()->trigger();
+        ItemNamed("EditUndo")->Action()->trigger();
         QCOMPARE(a->text(), QStringLiteral("1234"));
     }
 
     // The shortcuts Ctrl+C and Ctrl+V in a cell: the field handles its own
     // keys (so its six-character limit holds), and typing is untouched.
     void editShortcutsInACell() {
-        ui::ControlWnd* control = ControlWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
         QVERIFY(InFront(control));
         ui::CellField* a = control->EditFlda();
         a->setFocus();
@@ -809,28 +839,20 @@ class MenuTest : public QObject {
 
     // In the description window the Edit commands act on the help text.
     void copyFromTheHelpText() {
-        ui::DescriptionWnd* description = DescriptionWnd(services_);
+        ui::DescriptionWnd* description = DescriptionWindow(services_);
         QVERIFY(InFront(description));
         QTextEdit* help = description->DescribeFld2();
         help->setFocus();
         QTRY_VERIFY(help->hasFocus());
         // The title line is selected when the window opens.
         Bar().EnableMenuItems();
-        QVERIFY(ItemNamed(names::kEditCopy)->Enabled());
-        ItemNamed(names::kEditCopy)->Action()->trigger();
+        QVERIFY(ItemNamed("EditCopy")->Enabled());
+        ItemNamed("EditCopy")->Action()->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Kelvara"));
     }
 };
 
 int main(int argc, char** argv) {
-    // The child of unknownNameFailsLoudlyByDefault.
-    if (qEnvironmentVariableIsSet(kRegisterUnknownName)) {
-        QApplication app(argc, argv);
-        QObject owner;
-        const bool registered = kelvara::Menu::Shared().AddMenuHandler(
-            &owner, QStringLiteral("NoSuchItem"), [] { return true; });
-        return registered ? 1 : kChildRegisteredNothing;
-    }
     return kelvara::testing::RunUiTest<MenuTest>(argc, argv);
 }
 

@@ -12,8 +12,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -29,10 +28,10 @@
 #include "kelvara/menu/Menu.h"
 #include "kelvara/menu/MenuItem.h"
 #include "kelvara/ui/AboutWnd.h"
+#include "kelvara/ui/AnalysisSettings.h"
 #include "kelvara/ui/CalculationStore.h"
 #include "kelvara/ui/CellField.h"
 #include "kelvara/ui/ControlWnd.h"
-#include "kelvara/ui/IntervalSettings.h"
 #include "kelvara/ui/NomogramExport.h"
 #include "kelvara/ui/NomogramView.h"
 #include "kelvara/ui/PostTestWnd.h"
@@ -296,9 +295,11 @@ class PostTestWindowTest : public QObject {
     }
 
     static QString Cell(PostTestWnd* window, int row, int column) {
-        const QTableWidgetItem* item = window->ResultsTbl()->item(row, column);
-        return item ? item->text() : QString();
+        const QAbstractItemModel* model = window->ResultsTbl()->model();
+        return model->data(model->index(row, column)).toString();
     }
+
+    static int Rows(PostTestWnd* window) { return window->ResultsTbl()->model()->rowCount(); }
 
     // A window of its own, with a save dialog that answers `path`.
     PostTestWnd* OwnWindow(const QString& path) {
@@ -309,7 +310,7 @@ class PostTestWindowTest : public QObject {
     void init() {
         kelvara::testing::InstallRecorders(services_.seams);  // the check's messages for zero cells
         kelvara::testing::QuietAboutWindow(services_);
-        control_ = kelvara::ControlWnd(services_);
+        control_ = kelvara::ControlWindow(services_);
         kelvara::ShowInFront(control_);
         QVERIFY(QTest::qWaitForWindowActive(control_));
     }
@@ -317,12 +318,12 @@ class PostTestWindowTest : public QObject {
     void cleanup() {
         KELVARA_VERIFY_NO_MODAL();
         kelvara::testing::DeleteAllWindows();
+        services_.analysis.SetIntervals({});
     }
 
     // The Window menu's item and the results area's entry open one window.
     void windowMenuAndContextMenuOpenTheWindow() {
-        kelvara::MenuItem* item =
-            kelvara::Menu::Shared().Item(QLatin1String(kelvara::MenuItemNames::kPostTestMenuItem));
+        kelvara::MenuItem* item = kelvara::Menu::Shared().Item(QStringLiteral("PostTestMenuItem"));
         QVERIFY(item);
         kelvara::Menu::Shared().EnableMenuItems();
         QVERIFY(item->Enabled());
@@ -343,7 +344,7 @@ class PostTestWindowTest : public QObject {
 
         // The intervals window is on the Window menu too.
         kelvara::MenuItem* intervals =
-            kelvara::Menu::Shared().Item(QLatin1String(kelvara::MenuItemNames::kIntervalsMenuItem));
+            kelvara::Menu::Shared().Item(QStringLiteral("IntervalsMenuItem"));
         intervals->Action()->trigger();
         QVERIFY(kelvara::testing::VisibleWindowNames().contains(
             QLatin1String("IntervalsWnd.IntervalsWnd")));
@@ -353,7 +354,7 @@ class PostTestWindowTest : public QObject {
     // predictive values are the table's own, a / (a + b) and d / (c + d).
     void startsAtThePrevalenceOfTheLastCalculation() {
         Calculate("45", "15", "20", "30");
-        PostTestWnd* window = kelvara::PostTestWnd(services_);
+        PostTestWnd* window = kelvara::PostTestWindow(services_);
         QVERIFY(window->Current());
         QCOMPARE(window->Current()->pretest, 65.0 / 110.0);
         QCOMPARE(window->PretestFld()->text(), QStringLiteral("59.0909"));
@@ -367,7 +368,7 @@ class PostTestWindowTest : public QObject {
 
     void typedProbabilityGivesBayesNumbers() {
         Calculate("45", "15", "20", "30");
-        PostTestWnd* window = kelvara::PostTestWnd(services_);
+        PostTestWnd* window = kelvara::PostTestWindow(services_);
         for (const QString& typed : {QStringLiteral("12"), QStringLiteral("12%")}) {
             Type(window, typed);
             QVERIFY(window->Current());
@@ -386,7 +387,7 @@ class PostTestWindowTest : public QObject {
 
     void badProbabilitiesSaySoAndComputeNothing() {
         Calculate("45", "15", "20", "30");
-        PostTestWnd* window = kelvara::PostTestWnd(services_);
+        PostTestWnd* window = kelvara::PostTestWindow(services_);
         const char* const bad[] = {"0", "100", "-5", "abc", "", "150%", "nan"};
         for (const char* text : bad) {
             Type(window, QString::fromLatin1(text));
@@ -394,7 +395,7 @@ class PostTestWindowTest : public QObject {
             QVERIFY2(!window->MessageTxt()->text().isEmpty(), text);
             QVERIFY2(window->MessageTxt()->text().contains(QLatin1String("pre-test probability")),
                      qPrintable(window->MessageTxt()->text()));
-            QCOMPARE(window->ResultsTbl()->rowCount(), 0);
+            QCOMPARE(Rows(window), 0);
             QVERIFY(!window->Nomogram()->Content());
             QVERIFY(!window->CopyBtn()->isEnabled());
             QVERIFY(!window->SaveBtn()->isEnabled());
@@ -409,7 +410,7 @@ class PostTestWindowTest : public QObject {
     // untouched field follows the new prevalence; Clear leaves no numbers.
     void followsEachCalculate() {
         Calculate("45", "15", "20", "30");
-        PostTestWnd* window = kelvara::PostTestWnd(services_);
+        PostTestWnd* window = kelvara::PostTestWindow(services_);
         Calculate("10", "20", "30", "40");
         QCOMPARE(window->Current()->pretest, 40.0 / 100.0);
         QVERIFY(std::fabs(window->Current()->ppv - 10.0 / 30.0) < 1e-15);
@@ -421,12 +422,31 @@ class PostTestWindowTest : public QObject {
         QTest::mouseClick(control_->ClearBtn(), Qt::LeftButton);
         QVERIFY(!window->Current());
         QVERIFY(window->CaptionTxt()->text().startsWith(QLatin1String("No calculation")));
-        QCOMPARE(window->ResultsTbl()->rowCount(), 0);
+        QCOMPARE(Rows(window), 0);
+    }
+
+    // The typed probability is kept in the shared settings; one given there
+    // shows in the open window; a new window starts at the prevalence again.
+    void pretestIsSharedThroughTheSettings() {
+        Calculate("45", "15", "20", "30");
+        PostTestWnd* window = kelvara::PostTestWindow(services_);
+        QVERIFY(!services_.analysis.Pretest());
+        Type(window, QStringLiteral("12"));
+        QCOMPARE(services_.analysis.Pretest(), std::optional<double>(0.12));
+        services_.analysis.SetPretest(0.2);
+        QCOMPARE(window->PretestFld()->text(), QStringLiteral("20"));
+        QCOMPARE(window->Current()->pretest, 0.2);
+        QVERIFY(std::fabs(window->Current()->ppv - ByBayes(45, 15, 20, 30, 0.2).positive) < 1e-15);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window = kelvara::PostTestWindow(services_);
+        QVERIFY(!services_.analysis.Pretest());
+        QCOMPARE(window->Current()->pretest, 65.0 / 110.0);
     }
 
     void infiniteAndZeroRatiosDrawNoLineAndSaySo() {
         Calculate("10", "0", "5", "20");  // LR(+) infinite
-        PostTestWnd* window = kelvara::PostTestWnd(services_);
+        PostTestWnd* window = kelvara::PostTestWindow(services_);
         QVERIFY(window->Current());
         QVERIFY(!window->Nomogram()->Content()->positive.drawn);
         QVERIFY(window->Nomogram()->Content()->negative.drawn);
@@ -440,22 +460,20 @@ class PostTestWindowTest : public QObject {
     }
 
     // The limits are at the level chosen for the intervals: the pre-test
-    // odds times the ratio's limits at that level.
+    // odds times the ratio's limits at that level. An open window follows a
+    // new choice at once.
     void limitsFollowTheIntervalsLevel() {
         Calculate("45", "15", "20", "30");
-        QTemporaryDir dir;
-        const QString ini = dir.filePath(QStringLiteral("settings.ini"));
-        auto settings = std::make_unique<QSettings>(ini, QSettings::IniFormat);
-        kelvara::IntervalOptions ninety;
-        ninety.level = 0.9;
-        kelvara::ui::SaveIntervalOptions(*settings, ninety);
-        settings->sync();
-        PostTestWnd* window =
-            new PostTestWnd(services_, &PostTestWnd::AskSavePath, nullptr,
-                            std::make_unique<QSettings>(ini, QSettings::IniFormat));
+        PostTestWnd* window = kelvara::PostTestWindow(services_);
         Type(window, QStringLiteral("12"));
         QVERIFY(window->Current());
+        QCOMPARE(window->Current()->level, 0.95);
+        kelvara::IntervalOptions ninety;
+        ninety.level = 0.9;
+        services_.analysis.SetIntervals(ninety);
+        QVERIFY(window->Current());
         QCOMPARE(window->Current()->level, 0.9);
+        QCOMPARE(window->Current()->pretest, 0.12);  // the typed probability stays
         const auto rows =
             kelvara::ConfidenceIntervals(kelvara::BuildTable("45", "15", "20", "30"), ninety);
         for (const kelvara::IntervalRow& row : rows) {
@@ -467,9 +485,35 @@ class PostTestWindowTest : public QObject {
         QVERIFY(window->LimitsTxt()->text().startsWith(QLatin1String("90% limits: ")));
     }
 
+    // From ten million on a number reads in scientific notation with four
+    // decimals, as on the command line: the pre-test odds of 99.999999%.
+    void largeNumbersReadInScientificNotation() {
+        Calculate("45", "15", "20", "30");
+        PostTestWnd* window = kelvara::PostTestWindow(services_);
+        Type(window, QStringLiteral("99.999999"));
+        QVERIFY(window->Current());
+        const double p = 0.99999999;
+        const double odds = p / (1 - p);
+        QVERIFY(odds > 9.9e7 && odds < 1.01e8);
+        QCOMPARE(Cell(window, 1, 0), QStringLiteral("Pre-test odds"));
+        QCOMPARE(Cell(window, 1, 1), QStringLiteral("1.0000e+08"));
+        QCOMPARE(Cell(window, 1, 1), QString::asprintf("%.4e", odds));
+        // Below ten million, four plain decimals: 99.9999% gives odds 999,999.
+        Type(window, QStringLiteral("99.9999"));
+        QCOMPARE(Cell(window, 1, 1), QString::asprintf("%.4f", 0.999999 / (1 - 0.999999)));
+        // The copied numbers stay unrounded.
+        QApplication::clipboard()->clear();
+        Type(window, QStringLiteral("99.999999"));
+        QTest::mouseClick(window->CopyBtn(), Qt::LeftButton);
+        const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+        QVERIFY(lines.size() > 2);
+        QCOMPARE(lines[2].split(QLatin1Char('\t')).value(1).toDouble(),
+                 window->Current()->pretestOdds);
+    }
+
     void copyPutsTheNumbersAsTabSeparatedText() {
         Calculate("45", "15", "20", "30");
-        PostTestWnd* window = kelvara::PostTestWnd(services_);
+        PostTestWnd* window = kelvara::PostTestWindow(services_);
         Type(window, QStringLiteral("12"));
         QApplication::clipboard()->clear();
         QTest::mouseClick(window->CopyBtn(), Qt::LeftButton);
@@ -519,7 +563,7 @@ class PostTestWindowTest : public QObject {
         int asked = 0;
         kelvara::ui::UserSeams& seams = services_.seams;
         seams.SetPrintDialog(std::make_unique<PdfPrintDialog>(QString(), &asked));
-        PostTestWnd* window = kelvara::PostTestWnd(services_);
+        PostTestWnd* window = kelvara::PostTestWindow(services_);
         kelvara::ShowInFront(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
         // Ctrl+P presses the button, which clicks a moment later.
@@ -541,7 +585,7 @@ class PostTestWindowTest : public QObject {
     // Alt+T takes the keyboard to the field; Escape closes the window.
     void mnemonicAndEscape() {
         Calculate("45", "15", "20", "30");
-        QPointer<PostTestWnd> window = kelvara::PostTestWnd(services_);
+        QPointer<PostTestWnd> window = kelvara::PostTestWindow(services_);
         kelvara::ShowInFront(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
         window->CopyBtn()->setFocus();
@@ -556,7 +600,7 @@ class PostTestWindowTest : public QObject {
     // from the field.
     void controlsAreNamedAndKeyboardReachable() {
         Calculate("45", "15", "20", "30");
-        PostTestWnd* window = kelvara::PostTestWnd(services_);
+        PostTestWnd* window = kelvara::PostTestWindow(services_);
         const QList<QWidget*> controls = {
             window->PretestFld(), window->ResultsTbl(), window->CopyBtn(),    window->SaveBtn(),
             window->PrintBtn(),   window->Nomogram(),   window->CaptionTxt(), window->MessageTxt(),

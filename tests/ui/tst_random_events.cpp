@@ -9,16 +9,19 @@
 // the buttons' commands must have done what they do, at most one intervals
 // window may be open and it must show the store's calculation, Escape must
 // close it, Copy must put exactly its table on the clipboard, and no modal
-// window may have come up.
+// window may have come up. As for a user, a key reaches only the active
+// window: a key for the Control window brings it in front first.
 //
 // The seed is fixed, so a failure can be replayed; KELVARA_RANDOM_SEED adds a
 // run with a second seed, and KELVARA_RANDOM_EVENTS sets the number of events
 // per run (10,000 by default). run-random-events.sh runs many seeds in a row.
 #include <QApplication>
 #include <QClipboard>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -44,9 +47,9 @@
 #include "kelvara/ui/CellField.h"
 #include "kelvara/ui/ControlWnd.h"
 #include "kelvara/ui/DescriptionWnd.h"
-#include "kelvara/ui/IntervalTableModel.h"
 #include "kelvara/ui/IntervalsWnd.h"
 #include "kelvara/ui/PictureCanvas.h"
+#include "kelvara/ui/ResultTableModel.h"
 #include "kelvara/ui/UserSeams.h"
 #include "kelvara/ui/WindowAccessors.h"
 
@@ -333,8 +336,15 @@ class RandomEventsTest : public QObject {
     }
 
     // A key pressed and released as the platform delivers it to the window:
-    // shortcuts first, then the window's focused widget.
+    // shortcuts first, then the window's focused widget. A user's keys reach
+    // only the active window, so the Control window comes in front first when
+    // another window (the intervals or the description window) is there;
+    // otherwise that window's shortcuts and mnemonics would take the key.
     void SendKey(const KeyPress& press) {
+        if (!window_->isActiveWindow() && !InFront(window_)) {
+            Fault(QStringLiteral("the Control window did not come to the front"));
+            return;
+        }
         QTest::sendKeyEvent(QTest::Click, window_->windowHandle(), press.key, press.text,
                             press.modifiers);
     }
@@ -412,7 +422,7 @@ class RandomEventsTest : public QObject {
             target->setFocus(Qt::OtherFocusReason);
             kelvara::Menu& menu = kelvara::Menu::Shared();
             menu.EnableMenuItems();
-            menu.Choose(menu.Item(kelvara::MenuItemNames::kEditPaste));
+            menu.Choose(menu.Item(QStringLiteral("EditPaste")));
         }
 
         // The menu's Paste acts on the focused field only if the window got
@@ -495,7 +505,7 @@ class RandomEventsTest : public QObject {
 
     void OpenDescription() {
         step_ = QStringLiteral("open the description window");
-        kelvara::ShowInFront(kelvara::DescriptionWnd(services_));
+        kelvara::ShowInFront(kelvara::DescriptionWindow(services_));
         if (WindowsNamed(kelvara::ui::DescriptionWnd::kWindowName).size() != 1) {
             Fault(QStringLiteral("not exactly one description window"));
         }
@@ -547,7 +557,7 @@ class RandomEventsTest : public QObject {
             window_->ConfidenceIntervals_Action();
         } else {
             step_ = QStringLiteral("open the intervals window");
-            kelvara::ShowInFront(kelvara::IntervalsWnd(services_));
+            kelvara::ShowInFront(kelvara::IntervalsWindow(services_));
         }
         ++intervalsOpened_;
         if (!OpenIntervalsWindow()) {
@@ -617,8 +627,23 @@ class RandomEventsTest : public QObject {
                 Fault(QStringLiteral("the intervals window did not come to the front"));
                 return;
             }
+            // In the level's field Ctrl+C is the field's own, as in any text
+            // field: it copies the field's selection, if there is one.
+            const QLineEdit* field = intervals->LevelFld()->findChild<QLineEdit*>();
+            const bool inField = field && intervals->LevelFld()->hasFocus();
+            const QString selected = inField ? field->selectedText() : QString();
             QTest::sendKeyEvent(QTest::Click, intervals->windowHandle(), Qt::Key_C,
                                 QStringLiteral("\x03"), Qt::ControlModifier);
+            if (inField) {
+                ++intervalsCopies_;
+                const QString expected = selected.isEmpty() ? marker : selected;
+                if (QGuiApplication::clipboard()->text() != expected) {
+                    Fault(QStringLiteral("Ctrl+C in the level's field left \"") +
+                          Describe(QGuiApplication::clipboard()->text()) +
+                          QStringLiteral("\", not \"") + Describe(expected) + QLatin1Char('"'));
+                }
+                return;
+            }
         } else {
             QTest::mouseClick(intervals->CopyBtn(), Qt::LeftButton);
         }
@@ -634,9 +659,12 @@ class RandomEventsTest : public QObject {
                                      copied.mid(cut + 1) == table
                                : copied == marker;
         if (!right) {
+            const QWidget* focus = QApplication::focusWidget();
             Fault(QStringLiteral("Copy left \"") + Describe(copied) +
                   QStringLiteral("\", not the title line and \"") + Describe(table) +
-                  QLatin1Char('"'));
+                  QStringLiteral("\" (focus on %1 %2)")
+                      .arg(focus ? focus->metaObject()->className() : "nothing",
+                           focus ? focus->objectName() : QString()));
         }
     }
 
@@ -797,11 +825,7 @@ class RandomEventsTest : public QObject {
         seams.SetPrintDialog(std::make_unique<CancelledPrintDialog>(log_));
         // Quit is a user's choice like any other; here it is counted instead
         // of ending the run (the keys never press Ctrl+Q, but a menu might).
-        kelvara::Menu& menu = kelvara::Menu::Shared();
-        menu.AddMenuHandler(menu.Application(), kelvara::MenuItemNames::kFileQuit, [this] {
-            ++quitsChosen_;
-            return true;
-        });
+        kelvara::Menu::Shared().SetQuit([this] { ++quitsChosen_; });
         qApp->installEventFilter(this);
     }
 
@@ -817,7 +841,7 @@ class RandomEventsTest : public QObject {
         services_.store.State() = kelvara::CalculationState{};
         QGuiApplication::clipboard()->clear();
         kelvara::testing::QuietAboutWindow(services_);
-        window_ = kelvara::ControlWnd(services_);
+        window_ = kelvara::ControlWindow(services_);
         kelvara::ShowInFront(window_);
         // Active is enough: qWaitForWindowActive would also wait for a
         // position other than (0, 0), which the offscreen platform may never give.

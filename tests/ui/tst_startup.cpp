@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "HandleAboutMenu.h"
+#include "Application.h"
 #include "Startup.h"
 #include "UiTest.h"
 #include "kelvara/report.h"
@@ -60,7 +60,7 @@ class StartupTest : public QObject {
     }
 
     void applicationObject() {
-        HandleAboutMenu* app = App();
+        Application* app = App();
         QVERIFY(app);
         QCOMPARE(static_cast<QCoreApplication*>(app), QCoreApplication::instance());
         QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("3.0"));
@@ -69,9 +69,9 @@ class StartupTest : public QObject {
         QCOMPARE(app->property("longVersion").toString(), notice);
         QCOMPARE(app->property("packageInfo").toString(), QStringLiteral("Kelvara"));
         QCOMPARE(app->property("stage").toString(), QStringLiteral("Final"));
-        QCOMPARE(HandleAboutMenu::kMajorVersion, 3);
-        QCOMPARE(HandleAboutMenu::kMinorVersion, 0);
-        QCOMPARE(HandleAboutMenu::kStageCode, 3);
+        QCOMPARE(Application::kMajorVersion, 3);
+        QCOMPARE(Application::kMinorVersion, 0);
+        QCOMPARE(Application::kStageCode, 3);
         QVERIFY(!QApplication::quitOnLastWindowClosed());
         QVERIFY(!QApplication::windowIcon().isNull());
     }
@@ -117,14 +117,14 @@ class StartupTest : public QObject {
         QVERIFY(about->isHidden());
         QCOMPARE(ExistingAboutWindow(), about);  // hidden, not closed
         QCOMPARE(testing::VisibleWindowNames(), QStringList{kControl});
-        QVERIFY(QTest::qWaitForWindowActive(ControlWnd(services_)));
+        QVERIFY(QTest::qWaitForWindowActive(ControlWindow(services_)));
     }
 
     void timerAfterEarlyDismissalBringsTheControlWindowToTheFront() {
         ui::AboutWnd* about = Start();
         QTest::keyClick(about, Qt::Key_Return);
-        ui::ControlWnd* control = ControlWnd(services_);
-        ui::DescriptionWnd* description = DescriptionWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
+        ui::DescriptionWnd* description = DescriptionWindow(services_);
         ShowInFront(description);
         QVERIFY(QTest::qWaitForWindowActive(description));
         // The timer still fires once, four seconds after start.
@@ -132,13 +132,13 @@ class StartupTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!about->Timer1()->isActive(), 6000);
         QVERIFY(QTest::qWaitForWindowActive(control));
         QVERIFY(about->isHidden());
-        QCOMPARE(ControlWnd(services_), control);
+        QCOMPARE(ControlWindow(services_), control);
     }
 
     void activatingTheControlWindowHidesTheAboutWindow() {
         ui::AboutWnd* about = Start();
         QTest::keyClick(about, Qt::Key_A);
-        ui::ControlWnd* control = ControlWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
         QVERIFY(QTest::qWaitForWindowActive(control));
         // The About window shown again, as its menu command does.
         ShowInFront(about);
@@ -158,7 +158,7 @@ class StartupTest : public QObject {
         about->Timer1()->stop();
         about->show();
         QVERIFY(!about->Timer1()->isActive());
-        QCOMPARE(AboutWnd(services_), about);
+        QCOMPARE(AboutWindow(services_), about);
         QVERIFY(about->isVisible());
     }
 };

@@ -62,7 +62,7 @@ class TotalLabelsTest : public QObject {
     void init() {
         kelvara::testing::InstallRecorders(services_.seams);
         kelvara::testing::QuietAboutWindow(services_);
-        window_ = kelvara::ControlWnd(services_);
+        window_ = kelvara::ControlWindow(services_);
         QVERIFY(QTest::qWaitForWindowExposed(window_));
     }
 

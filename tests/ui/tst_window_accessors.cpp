@@ -47,64 +47,64 @@ class WindowAccessorsTest : public QObject {
     }
 
     void sameWindowTwice() {
-        ui::ControlWnd* control = ControlWnd(services_);
-        ui::DescriptionWnd* description = DescriptionWnd(services_);
-        ui::AboutWnd* about = AboutWnd(services_);
-        QCOMPARE(ControlWnd(services_), control);
-        QCOMPARE(DescriptionWnd(services_), description);
-        QCOMPARE(AboutWnd(services_), about);
+        ui::ControlWnd* control = ControlWindow(services_);
+        ui::DescriptionWnd* description = DescriptionWindow(services_);
+        ui::AboutWnd* about = AboutWindow(services_);
+        QCOMPARE(ControlWindow(services_), control);
+        QCOMPARE(DescriptionWindow(services_), description);
+        QCOMPARE(AboutWindow(services_), about);
         QCOMPARE(CountOf<ui::ControlWnd>(), 1);
         QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
         QCOMPARE(CountOf<ui::AboutWnd>(), 1);
     }
 
     void windowsAreVisibleWhenBuilt() {
-        QVERIFY(ControlWnd(services_)->isVisible());
-        QVERIFY(DescriptionWnd(services_)->isVisible());
+        QVERIFY(ControlWindow(services_)->isVisible());
+        QVERIFY(DescriptionWindow(services_)->isVisible());
     }
 
     void freshDescriptionWindowAfterClose() {
-        QPointer<ui::DescriptionWnd> first(DescriptionWnd(services_));
+        QPointer<ui::DescriptionWnd> first(DescriptionWindow(services_));
         first->DescribeFld2()->setPlainText(QStringLiteral("edited"));
         QVERIFY(first->close());
         // Even before the closed window is deleted, it is not handed out again.
-        ui::DescriptionWnd* second = DescriptionWnd(services_);
+        ui::DescriptionWnd* second = DescriptionWindow(services_);
         QVERIFY(second != first.data());
         QVERIFY(second->isVisible());
         QVERIFY(second->DescribeFld2()->toPlainText().startsWith(QStringLiteral("Kelvara\n")));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());
-        QCOMPARE(DescriptionWnd(services_), second);
+        QCOMPARE(DescriptionWindow(services_), second);
         QCOMPARE(CountOf<ui::DescriptionWnd>(), 1);
     }
 
     void closingTheControlWindowEndsTheProgram() {
-        QPointer<ui::ControlWnd> control(ControlWnd(services_));
+        QPointer<ui::ControlWnd> control(ControlWindow(services_));
         QCOMPARE(testing::StatusAfterClosing(control), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(control.isNull());
         // A later request builds a new window.
-        QVERIFY(ControlWnd(services_) != nullptr);
+        QVERIFY(ControlWindow(services_) != nullptr);
         QCOMPARE(CountOf<ui::ControlWnd>(), 1);
     }
 
     void closingTheControlWindowEndsTheProgramWithTheDescriptionOpen() {
-        ui::ControlWnd* control = ControlWnd(services_);
-        ui::DescriptionWnd* description = DescriptionWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
+        ui::DescriptionWnd* description = DescriptionWindow(services_);
         QVERIFY(description->isVisible());
         QCOMPARE(testing::StatusAfterClosing(control), 0);
     }
 
     void closingTheDescriptionWindowDoesNotEndTheProgram() {
         // Even as the last visible window.
-        ui::DescriptionWnd* description = DescriptionWnd(services_);
+        ui::DescriptionWnd* description = DescriptionWindow(services_);
         QCOMPARE(testing::VisibleWindowNames(),
                  QStringList{QStringLiteral("DescriptionWnd.DescriptionWnd")});
         QCOMPARE(testing::StatusAfterClosing(description, 300), -1);
     }
 
     void showInFrontRestoresAMinimisedWindow() {
-        ui::ControlWnd* control = ControlWnd(services_);
+        ui::ControlWnd* control = ControlWindow(services_);
         control->showMinimized();
         QVERIFY(control->isMinimized());
         ShowInFront(control);

@@ -1,13 +1,19 @@
-// The page kelvara.html in the system's Chromium, opened from disk: the
-// report, totals, intervals and messages against the native kelvara-report,
-// the cells' input rules, Clear, one printed page, phone width, and no
-// network request of any kind.
-//   node page_test.mjs PAGE.html NATIVE_BINARY CHROMIUM OUTPUT_DIR
+// The page kelvara.html in the system's Chromium or Firefox, opened from
+// disk: the report, totals, intervals and messages against the native
+// kelvara-report, the intervals' level and method, the cells' input rules,
+// Clear, one printed page, phone width, and no network request of any kind.
+//   node page_test.mjs PAGE.html NATIVE_BINARY BROWSER OUTPUT_DIR NODE WASI_RUNNER.mjs
+// BROWSER is the path of chromium or of firefox-esr (driven through
+// WebDriver BiDi); Firefox's screenshots are named with -firefox. The
+// sections at a chosen level and method are compared with the WASI command
+// (node WASI_RUNNER.mjs), whose arithmetic is the page's: Boost.Math's long
+// double is wider in WebAssembly than on x86-64, which can move the last
+// digit of z in the conditions line.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const puppeteer = await import('puppeteer-core').then((m) => m.default, () => {
@@ -15,17 +21,33 @@ const puppeteer = await import('puppeteer-core').then((m) => m.default, () => {
   process.exit(1);
 });
 
-const [pagePath, native, chromium, outputDir] = process.argv.slice(2);
+const [pagePath, native, browserPath, outputDir, ...wasiCommand] = process.argv.slice(2);
 const pageUrl = pathToFileURL(pagePath).href;
+const firefox = /firefox/.test(basename(browserPath));
+const shot = (name) => join(outputDir, firefox ? `${name}-firefox.png` : `${name}.png`);
 
 const nativeRun = (...args) => {
   const result = spawnSync(native, args, { encoding: 'utf8' });
   return { status: result.status, out: result.stdout, err: result.stderr };
 };
+const wasiRun = (...args) => {
+  const result = spawnSync(wasiCommand[0], [...wasiCommand.slice(1), ...args], { encoding: 'utf8' });
+  return { status: result.status, out: result.stdout, err: result.stderr };
+};
 
-const profile = mkdtempSync(join(tmpdir(), 'kelvara-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: chromium,
+const profile = mkdtempSync(join(tmpdir(), 'kelvara-browser-'));
+// Firefox in the colour scheme `scheme` ('light' or 'dark'): its driver has
+// no emulation of the scheme, so a browser is started with it.
+const launchFirefox = (scheme) => puppeteer.launch({
+  browser: 'firefox', executablePath: browserPath, headless: true, userDataDir: join(profile, scheme),
+  extraPrefsFirefox: {
+    'layout.css.prefers-color-scheme.content-override': scheme === 'dark' ? 0 : 1,
+    'network.captive-portal-service.enabled': false,
+    'browser.safebrowsing.update.enabled': false,
+  },
+});
+const browser = firefox ? await launchFirefox('light') : await puppeteer.launch({
+  executablePath: browserPath,
   headless: false,  // the flag is among the arguments below
   pipe: true,       // the driver talks through a pipe, not a port
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -38,16 +60,22 @@ try {
   const foreign = [];
   await page.setRequestInterception(true);
   page.on('request', (request) => {
-    if (request.url() === pageUrl) {
+    // Firefox reports the page's own data: URLs (its empty icon, a font of
+    // the printed page) as requests too: they never leave the computer.
+    if (request.url() === pageUrl || request.url().startsWith('data:')) {
       request.continue();
     } else {
       foreign.push(request.url());
       request.abort();
     }
   });
-  const cdp = await page.createCDPSession();
-  await cdp.send('Network.enable');
-  cdp.on('Network.webSocketCreated', (event) => foreign.push(event.url));
+  if (!firefox) {
+    // WebSockets pass by request interception; Chromium reports them here.
+    // In both browsers the page's content security policy forbids them.
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    cdp.on('Network.webSocketCreated', (event) => foreign.push(event.url));
+  }
   page.on('pageerror', (error) => failures.push(`page error: ${error.message}`));
   page.on('console', (message) => {
     if (message.type() === 'error') failures.push(`console error: ${message.text()}`);
@@ -62,9 +90,15 @@ try {
   const totals = () => page.$$eval('.total output', (list) => list.map((e) => e.value));
   const messages = () => page.$$eval('#messages p', (list) => list.map((e) => e.textContent));
   const cellIds = ['#cell-a', '#cell-b', '#cell-c', '#cell-d'];
+  // The field focused with its text selected (a triple click does not
+  // select a field's text in every browser).
+  const selectAll = (selector) => page.$eval(selector, (field) => {
+    field.focus();
+    field.select();
+  });
   const typeTable = async (cells) => {
     for (let i = 0; i < 4; i++) {
-      await page.click(cellIds[i], { clickCount: 3 });
+      await selectAll(cellIds[i]);
       await page.keyboard.press('Backspace');
       if (cells[i] !== '') await page.type(cellIds[i], cells[i]);
     }
@@ -102,7 +136,7 @@ try {
   assert.equal(await page.$eval('#posttest-rows tr', (row) => row.children[1].textContent), (65 / 110).toFixed(4));
   // At 50% the section's rows as kelvara-report --pretest writes them.
   const setPretest = async (text) => {
-    await page.click('#pretest', { clickCount: 3 });
+    await selectAll('#pretest');
     await page.keyboard.press('Backspace');
     if (text !== '') await page.type('#pretest', text);
   };
@@ -133,7 +167,7 @@ try {
   assert.ok(negativeValue.startsWith(`${percent(lrNegative / (1 + lrNegative))} (`), negativeValue);
   assert.equal(await page.$$eval('#nomogram svg line.result', (list) => list.length), 2);
   assert.equal(await text('#nomogram-notes'), '');
-  await page.screenshot({ path: join(outputDir, 'kelvara-page-posttest.png'), fullPage: true });
+  await page.screenshot({ path: shot('kelvara-page-posttest'), fullPage: true });
   // A text that is no probability: the reason, and no numbers.
   await setPretest('100');
   assert.match(await text('#pretest-error'), /^The pre-test probability must lie between 0% and 100%/);
@@ -154,17 +188,150 @@ try {
   await page.click('#calculate');
   await setPretest('50');
 
+  // ---- The intervals' level and method: the window's choices -------------
+  // The page's sections against the command line's for the same options,
+  // line for line (the cells laid out in the command line's columns).
+  const nativeSection = (args) => {
+    const lines = wasiRun(...args, '45', '15', '20', '30').out.split('\r\n');
+    const first = lines.findIndex((line) => line.startsWith('Statistic')) + 1;
+    return { title: lines[first - 4], conditions: lines[first - 3],
+             rows: lines.slice(first).filter((line) => line !== '') };
+  };
+  const pageSection = (section) => page.$eval(`#${section}`, (element) => {
+    if (element.hidden) return null;
+    const rows = [...element.querySelectorAll('tbody tr')].map((row) => [...row.children].map((c) => c.textContent));
+    return { title: element.querySelector('h2').textContent,
+             conditions: element.querySelector(`#${element.id}-conditions`).textContent, rows };
+  });
+  const intervalLine = ([label, estimate, lower, upper, method, note]) =>
+    label.padEnd(44) + estimate.padStart(13) + lower.padStart(13) + upper.padStart(13) + '  ' + method +
+    (note ? `; ${note}` : '');
+  const postTestLine = ([label, estimate, lower, upper, note]) =>
+    label.padEnd(44) + estimate.padStart(13) + (lower === '' ? '' : lower.padStart(13) + upper.padStart(13)) +
+    (note ? `  ${note}` : '');
+  // The post-test limits follow the level alone.
+  const sameSections = async (level, method, what) => {
+    const levelOption = level === undefined ? [] : ['--level', level];
+    const methodOption = method === undefined ? [] : ['--method', method];
+    const intervals = await pageSection('intervals');
+    const expectedIntervals = nativeSection(['--ci', ...levelOption, ...methodOption]);
+    assert.equal(intervals.title, expectedIntervals.title, `intervals heading, ${what}`);
+    assert.equal(intervals.conditions, expectedIntervals.conditions, `intervals conditions, ${what}`);
+    assert.deepEqual(intervals.rows.map(intervalLine), expectedIntervals.rows, `interval rows, ${what}`);
+    const post = await pageSection('posttest');
+    const expectedPost = nativeSection(['--pretest', `${await value('#pretest')}%`, ...levelOption]);
+    assert.equal(post.title, expectedPost.title, `post-test heading, ${what}`);
+    assert.equal(post.conditions, expectedPost.conditions, `post-test conditions, ${what}`);
+    assert.deepEqual(post.rows.map(postTestLine), expectedPost.rows, `post-test rows, ${what}`);
+    return intervals;
+  };
+  const options = (id) => page.$$eval(`${id} option`, (list) => list.map((o) => [o.value, o.textContent]));
+
+  // At the start 95% and Wilson's interval, the command line's defaults;
+  // the methods are those --method names, in its order.
+  assert.deepEqual((await options('#ci-level')).map(([v, label]) => `${v} ${label}`),
+                   ['0.9 90%', '0.95 95%', '0.99 99%', 'other Other']);
+  assert.equal(await value('#ci-level'), '0.95');
+  assert.equal(await value('#ci-method'), 'wilson');
+  assert.equal(await page.$eval('#ci-level-other', (e) => e.disabled), true, 'the other level waits for Other');
+  const methodOptions = await options('#ci-method');
+  const refusal = nativeRun('--ci', '--method', 'none', '1', '2', '3', '4').err;
+  assert.ok(refusal.includes(methodOptions.map(([name]) => name).join(', ')), refusal);
+  await sameSections(undefined, undefined, 'by default');
+
+  // Every method at a level of the list: the same lines as the command
+  // line's, and a proportion's method column reads as the method's label.
+  const levels = ['0.9', '0.99', '0.95', '0.9', '0.99'];
+  for (const [i, [method, label]] of methodOptions.entries()) {
+    await page.select('#ci-level', levels[i]);
+    await page.select('#ci-method', method);
+    const intervals = await sameSections(levels[i], method, `${levels[i]} ${method}`);
+    assert.equal(intervals.rows[0][4], label, `method of the sensitivity, ${method}`);
+  }
+
+  // Clopper-Pearson at 90% for the sensitivity, 45 of 65, found here by
+  // bisection on the binomial tails: P(X >= 45 | p = lower) = 0.05 and
+  // P(X <= 45 | p = upper) = 0.05.
+  await page.select('#ci-level', '0.9');
+  await page.select('#ci-method', 'exact');
+  const binomialTail = (x, n, p, upperTail) => {
+    let sum = 0;
+    let logChoose = 0;  // log C(n, k), built up term by term
+    for (let k = 0; k <= n; k++) {
+      if (k > 0) logChoose += Math.log((n - k + 1) / k);
+      if (upperTail ? k >= x : k <= x) sum += Math.exp(logChoose + k * Math.log(p) + (n - k) * Math.log1p(-p));
+    }
+    return sum;
+  };
+  const bisect = (f, rising) => {
+    let lo = 0;
+    let hi = 1;
+    for (let i = 0; i < 100; i++) {
+      const mid = (lo + hi) / 2;
+      if ((f(mid) < 0.05) === rising) lo = mid; else hi = mid;
+    }
+    return (lo + hi) / 2;
+  };
+  const exactLower = bisect((p) => binomialTail(45, 65, p, true), true);
+  const exactUpper = bisect((p) => binomialTail(45, 65, p, false), false);
+  const sensitivity = (await pageSection('intervals')).rows[0];
+  assert.deepEqual(sensitivity.slice(1, 4), [(45 / 65).toFixed(4), exactLower.toFixed(4), exactUpper.toFixed(4)],
+                   'Clopper-Pearson 90% limits of 45 / 65');
+  assert.match(await text('#posttest-conditions'), /^90% /, 'the post-test limits follow the level');
+
+  // Other: the field starts at the level shown and takes any percentage.
+  await page.select('#ci-level', 'other');
+  assert.equal(await page.$eval('#ci-level-other', (e) => e.disabled), false);
+  assert.equal(await value('#ci-level-other'), '90');
+  assert.equal(await text('#intervals-title'), '90% Confidence Intervals');
+  const setOtherLevel = async (typed) => {
+    await selectAll('#ci-level-other');
+    await page.keyboard.press('Backspace');
+    if (typed !== '') await page.type('#ci-level-other', typed);
+  };
+  await setOtherLevel('97.5');
+  await sameSections('97.5%', 'exact', 'other level 97.5%');
+  // A text that is no level: why, and no intervals until it is one again.
+  await setOtherLevel('abc');
+  assert.notEqual(await text('#ci-level-error'), '', 'the other level says why it is none');
+  assert.equal(await page.$eval('#intervals', (e) => e.hidden), true);
+  assert.equal(await page.$eval('#posttest', (e) => e.hidden), true);
+  await setOtherLevel('80');
+  assert.equal(await text('#ci-level-error'), '');
+  await sameSections('80%', 'exact', 'other level 80%');
+  // Calculate takes the choice too.
+  await page.click('#calculate');
+  await sameSections('0.8', 'exact', 'Calculate at 80%');
+  await page.screenshot({ path: shot('kelvara-page-choices'), fullPage: true });
+
+  // Nothing is kept: the browser's storage stays empty, and a new page
+  // starts at 95% and Wilson's interval.
+  assert.deepEqual(await page.evaluate(() => [localStorage.length, sessionStorage.length, document.cookie]),
+                   [0, 0, ''], 'nothing stored in the browser');
+  const second = await browser.newPage();
+  await second.goto(pageUrl, { waitUntil: 'load' });
+  assert.deepEqual(await second.$eval('#ci-level', (e) => e.value), '0.95');
+  assert.deepEqual(await second.$eval('#ci-method', (e) => e.value), 'wilson');
+  await second.close();
+  await page.select('#ci-level', '0.95');
+  await page.select('#ci-method', 'wilson');
+  await sameSections(undefined, undefined, 'back to the defaults');
+  await typeTable(['45', '15', '20', '30']);
+  await page.click('#calculate');
+
   // The help text names the version the report's notice line names.
   const helpText = await page.$eval('#help .help-text', (e) => e.textContent);
   const notice = expected.out.slice(expected.out.lastIndexOf('\n') + 1).trim();
   assert.ok(helpText.includes(notice), 'the help text carries the notice line');
   assert.ok(!helpText.includes('@KELVARA_VERSION@'), 'no version placeholder is left');
 
-  await page.screenshot({ path: join(outputDir, 'kelvara-page.png'), fullPage: true });
+  await page.screenshot({ path: shot('kelvara-page'), fullPage: true });
 
   // Printed: one page, grid and report.
-  const pdf = Buffer.from(await page.pdf({ format: 'A4' })).toString('latin1');
-  assert.equal((pdf.match(/\/Type\s*\/Page\b/g) ?? []).length, 1, 'printed pages');
+  // Counted by poppler's pdfinfo: Firefox keeps its page objects in
+  // compressed object streams.
+  const info = spawnSync('pdfinfo', ['-'], { input: Buffer.from(await page.pdf({ format: 'A4' })), encoding: 'utf8' });
+  assert.equal(info.stdout.match(/^Pages:\s+(\d+)$/m)?.[1], '1', `printed pages: ${info.stdout}${info.stderr}`);
 
   // A second Calculate without a change appends a second report, as the window does.
   await page.click('#calculate');
@@ -224,7 +391,11 @@ try {
       else cell.setSelectionRange(before.length, before.length);
       const data = new DataTransfer();
       data.setData('text/plain', clip);
-      cell.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      // Firefox hands a script's paste event an empty copy of the data it
+      // is given: the event carries this very object instead.
+      const event = new ClipboardEvent('paste', { bubbles: true, cancelable: true });
+      Object.defineProperty(event, 'clipboardData', { value: data });
+      cell.dispatchEvent(event);
       return cell.value;
     }, before, clip, selectAll);
   };
@@ -256,17 +427,32 @@ try {
   // Phone width: nothing wider than the screen but what scrolls in its own box.
   await page.setViewport({ width: 360, height: 740 });
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360), 'fits 360 pixels');
-  await page.screenshot({ path: join(outputDir, 'kelvara-page-phone.png'), fullPage: true });
+  await page.screenshot({ path: shot('kelvara-page-phone'), fullPage: true });
 
   // Dark: the page follows the system's colour scheme.
   await page.setViewport({ width: 900, height: 1100 });
   const background = () => page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
   const light = await background();
-  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
-  assert.notEqual(await background(), light, 'dark scheme');
-  await page.screenshot({ path: join(outputDir, 'kelvara-page-dark.png'), fullPage: true });
+  if (firefox) {
+    const dark = await launchFirefox('dark');
+    try {
+      const darkPage = await dark.newPage();
+      await darkPage.setViewport({ width: 900, height: 1100 });
+      await darkPage.goto(pageUrl, { waitUntil: 'load' });
+      await darkPage.waitForSelector('html[data-ready="true"]', { timeout: 10000 });
+      assert.notEqual(await darkPage.evaluate(() => getComputedStyle(document.documentElement).backgroundColor),
+                      light, 'dark scheme');
+      await darkPage.screenshot({ path: shot('kelvara-page-dark'), fullPage: true });
+    } finally {
+      await dark.close();
+    }
+  } else {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    assert.notEqual(await background(), light, 'dark scheme');
+    await page.screenshot({ path: shot('kelvara-page-dark'), fullPage: true });
+  }
 
-  assert.deepEqual(foreign, [], 'requests other than the page itself');
+  assert.deepEqual(foreign, [], `requests other than the page itself: ${foreign.join(' ')}`);
 } catch (error) {
   failures.push(error.stack ?? String(error));
 } finally {

@@ -1,7 +1,7 @@
 'use strict';
 // The page's behaviour: the cells' input rules, Calculate, Clear, Copy and
-// Print, with the engine (kelvara-page.wasm, embedded above, gzip in base64) doing
-// every calculation and writing every number.
+// Print, the intervals' level and method, with the engine (engine.js, above,
+// and the module it loads) doing every calculation and writing every number.
 (() => {
   const maxCharacters = 6;
   const $ = (id) => document.getElementById(id);
@@ -13,101 +13,6 @@
   const status = $('status');
   const calculateButton = $('calculate');
   const pretest = $('pretest');
-
-  // ---- The engine --------------------------------------------------------
-
-  // The few WASI calls the C++ library may make in a reactor that neither
-  // reads nor writes files: no clock, no random numbers, no environment.
-  function wasiImports(module, memory) {
-    const imports = {};
-    for (const entry of WebAssembly.Module.imports(module)) {
-      if (entry.module !== 'wasi_snapshot_preview1' || entry.kind !== 'function') continue;
-      let fn = () => 52;  // ENOSYS
-      if (entry.name === 'proc_exit') {
-        fn = (code) => { throw new Error(`engine exited with status ${code}`); };
-      } else if (entry.name === 'environ_sizes_get' || entry.name === 'args_sizes_get') {
-        fn = (count, size) => {
-          const view = new DataView(memory().buffer);
-          view.setUint32(count, 0, true);
-          view.setUint32(size, 0, true);
-          return 0;
-        };
-      } else if (entry.name === 'environ_get' || entry.name === 'args_get') {
-        fn = () => 0;
-      } else if (entry.name === 'fd_write') {
-        // Only an abort message could come here; it goes to the console.
-        fn = (fd, iovs, count, written) => {
-          const view = new DataView(memory().buffer);
-          let total = 0;
-          let text = '';
-          for (let i = 0; i < count; i++) {
-            const base = view.getUint32(iovs + 8 * i, true);
-            const length = view.getUint32(iovs + 8 * i + 4, true);
-            text += new TextDecoder().decode(new Uint8Array(memory().buffer, base, length));
-            total += length;
-          }
-          console.error(text);
-          view.setUint32(written, total, true);
-          return 0;
-        };
-      }
-      (imports[entry.module] ??= {})[entry.name] = fn;
-    }
-    return imports;
-  }
-
-  async function loadEngine() {
-    const text = $('engine-module').textContent.trim();
-    let packed;
-    if (Uint8Array.fromBase64) {
-      packed = Uint8Array.fromBase64(text);
-    } else {
-      const binary = atob(text);
-      packed = new Uint8Array(binary.length);
-      for (let i = 0; i < binary.length; i++) packed[i] = binary.charCodeAt(i);
-    }
-    // The module is stored gzip-compressed.
-    const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
-    const bytes = await new Response(unpacked).arrayBuffer();
-    performance.mark('kelvara-decoded');
-    const module = await WebAssembly.compile(bytes);
-    performance.mark('kelvara-compiled');
-    let instance = null;
-    instance = await WebAssembly.instantiate(module, wasiImports(module, () => instance.exports.memory));
-    const api = instance.exports;
-    api._initialize?.();
-    const encoder = new TextEncoder();
-    const decoder = new TextDecoder();
-    // Texts in, through the engine's function `name` with the texts'
-    // lengths and `extra` as its arguments, JSON out.
-    const call = (name, texts, ...extra) => {
-      const encoded = texts.map((t) => encoder.encode(t));
-      const size = encoded.reduce((sum, e) => sum + e.length, 0);
-      const input = api.kelvara_alloc(size);
-      if (input === 0) throw new Error('out of memory');
-      let offset = input;
-      for (const e of encoded) {
-        new Uint8Array(api.memory.buffer, offset, e.length).set(e);
-        offset += e.length;
-      }
-      const output = api[name](input, ...encoded.map((e) => e.length), ...extra);
-      api.kelvara_free(input);
-      if (output === 0) throw new Error('out of memory');
-      const memory = new Uint8Array(api.memory.buffer);
-      const end = memory.indexOf(0, output);
-      const json = decoder.decode(memory.subarray(output, end));
-      api.kelvara_free(output);
-      return JSON.parse(json);
-    };
-    return {
-      // The four cell texts: {calculation, intervals}.
-      calculate: (cellTexts) => call('kelvara_calculate', cellTexts),
-      // The cell texts and the pre-test probability's (null: the table's
-      // prevalence): the post-test section, or null without a report.
-      postTest: (cellTexts, pretestText) =>
-        call('kelvara_posttest', [...cellTexts, pretestText ?? ''], pretestText === null ? 0 : 1),
-    };
-  }
 
   // ---- Cells ------------------------------------------------------------
 
@@ -215,34 +120,47 @@
     messages.classList.toggle('stopped', stopped);
   }
 
-  // A table's rows, each cell's text as the engine wrote it.
-  function tableRows(rows, columns) {
-    return rows.map((row) => {
+  // A result table of the answer into the section's heading, conditions,
+  // column titles and rows: every text as the engine wrote it. A row's
+  // members come in the order of the columns; a number cell is {text, value}.
+  function fillTable(table, ids) {
+    $(ids.title).textContent = table.heading;
+    $(ids.conditions).textContent = table.conditions;
+    const row = table.rows[0] ?? {};
+    const isNumber = Object.values(row).map((cell) => cell === null || typeof cell === 'object');
+    const head = document.createElement('tr');
+    head.append(...table.columns.map((title, i) => {
+      const th = document.createElement('th');
+      th.scope = 'col';
+      th.textContent = title;
+      if (isNumber[i]) th.className = 'number';
+      return th;
+    }));
+    $(ids.head).replaceChildren(head);
+    $(ids.rows).replaceChildren(...table.rows.map((cells) => {
       const tr = document.createElement('tr');
-      columns.forEach(([key, className], i) => {
+      Object.values(cells).forEach((cell, i) => {
         const element = document.createElement(i === 0 ? 'th' : 'td');
         if (i === 0) element.scope = 'row';
-        if (className) element.className = className;
-        element.textContent = row[key];
+        if (isNumber[i]) element.className = 'number';
+        element.textContent = typeof cell === 'string' ? cell : cell?.text ?? '';
         tr.append(element);
       });
       return tr;
-    });
+    }));
   }
 
-  function showIntervals(intervals) {
+  const tableOf = (answer, key) => answer?.tables?.find((table) => table.key === key) ?? null;
+
+  function showIntervals(table) {
     const section = $('intervals');
-    const body = $('interval-rows');
-    if (!intervals || intervals.rows.length === 0) {
+    if (!table || table.rows.length === 0) {
       section.hidden = true;
-      body.replaceChildren();
+      $('interval-rows').replaceChildren();
       return;
     }
-    $('intervals-title').textContent = intervals.heading;
-    $('intervals-conditions').textContent = intervals.conditions;
-    body.replaceChildren(...tableRows(intervals.rows, [
-      ['label', ''], ['estimate', 'number'], ['lower', 'number'], ['upper', 'number'],
-      ['method', ''], ['note', '']]));
+    fillTable(table, { title: 'intervals-title', conditions: 'intervals-conditions',
+                       head: 'interval-head', rows: 'interval-rows' });
     section.hidden = false;
   }
 
@@ -251,65 +169,122 @@
   let calculated = null;  // the cell texts of the last report shown
   let pretestTyped = false;  // the field holds the user's text, not the prevalence
 
-  // The section of `post` (null: hidden). The field keeps what the user
-  // types; otherwise it shows the pre-test probability the engine used.
-  function showPostTest(post) {
+  // The post-test section of an answer (null: hidden). The field keeps what
+  // the user types; otherwise it shows the pre-test probability the engine used.
+  function showPostTest(answer) {
     const section = $('posttest');
-    if (!post) {
+    if (!answer || answer.pretestText === undefined) {
       section.hidden = true;
       $('posttest-rows').replaceChildren();
       $('nomogram').replaceChildren();
       return;
     }
-    if (!pretestTyped) pretest.value = post.pretestText;
-    $('pretest-error').textContent = post.error;
-    pretest.setAttribute('aria-invalid', String(post.error !== ''));
-    $('posttest-results').hidden = post.error !== '';
-    if (post.error === '') {
-      $('posttest-title').textContent = post.heading;
-      $('posttest-conditions').textContent = post.conditions;
-      $('posttest-rows').replaceChildren(...tableRows(post.rows, [
-        ['label', ''], ['estimate', 'number'], ['lower', 'number'], ['upper', 'number'], ['note', '']]));
-      const svg = new DOMParser().parseFromString(post.nomogram, 'image/svg+xml').documentElement;
+    if (!pretestTyped) pretest.value = answer.pretestText;
+    const error = answer.pretestError;
+    $('pretest-error').textContent = error;
+    pretest.setAttribute('aria-invalid', String(error !== ''));
+    const table = tableOf(answer, 'posttest');
+    $('posttest-results').hidden = !table;
+    if (table) {
+      fillTable(table, { title: 'posttest-title', conditions: 'posttest-conditions',
+                         head: 'posttest-head', rows: 'posttest-rows' });
+      const svg = new DOMParser().parseFromString(answer.nomogram, 'image/svg+xml').documentElement;
       $('nomogram').replaceChildren(document.importNode(svg, true));
-      $('nomogram-notes').textContent = post.notes;
+      $('nomogram-notes').textContent = answer.nomogramNotes;
     }
     section.hidden = false;
   }
 
-  // The section follows the field at once, for the table of the report shown.
-  pretest.addEventListener('input', () => {
-    pretestTyped = true;
-    if (engine && calculated) showPostTest(engine.postTest(calculated, pretest.value));
-  });
+  // ---- Level and method ---------------------------------------------------
+
+  // The level as the request takes it: the listed fraction, or the other
+  // field's percentage. Nothing is kept in the browser: a new page starts
+  // at 95% and Wilson's interval.
+  const levelList = $('ci-level');
+  const otherLevel = $('ci-level-other');
+  const methodList = $('ci-method');
+  const levelError = $('ci-level-error');
+  const levelChoice = () =>
+    levelList.value === 'other' ? `${otherLevel.value.trim().replace(/%$/, '')}%` : levelList.value;
 
   let engine = null;  // set once the engine is ready
+
+  // The answer for the cell texts with the chosen level and method: the
+  // intervals when `withIntervals`, the post-test section for the field's
+  // text or the table's prevalence. When the other level's field holds no
+  // level, the answer has no intervals and no post-test section, and the
+  // field says why.
+  function ask(texts, withIntervals) {
+    const request = {
+      analysis: 'table', cells: texts, intervals: withIntervals,
+      level: levelChoice(), method: methodList.value,
+      pretest: pretestTyped ? pretest.value : 'prevalence',
+    };
+    let answer = engine.answer(request);
+    let error = '';
+    if (answer.error !== undefined) {
+      error = answer.error;
+      answer = engine.answer({ analysis: 'table', cells: texts });
+    }
+    levelError.textContent = error;
+    otherLevel.setAttribute('aria-invalid', String(error !== ''));
+    return answer;
+  }
+
+  // The sections follow the choice at once, for the table of the report shown.
+  function choiceChanged() {
+    if (!engine || !calculated) return;
+    const answer = ask(calculated, true);
+    showIntervals(tableOf(answer, 'intervals'));
+    showPostTest(answer);
+  }
+
+  // "Other" keeps the level until its field changes it, as in the window:
+  // the field starts at the level shown so far.
+  let listedLevel = levelList.selectedOptions[0];
+  levelList.addEventListener('change', () => {
+    const other = levelList.value === 'other';
+    otherLevel.disabled = !other;
+    if (other) {
+      if (otherLevel.value === '') otherLevel.value = listedLevel.textContent.replace(/%$/, '');
+      otherLevel.focus();
+      otherLevel.select();
+    } else {
+      listedLevel = levelList.selectedOptions[0];
+      levelError.textContent = '';
+      otherLevel.removeAttribute('aria-invalid');
+    }
+    choiceChanged();
+  });
+  otherLevel.addEventListener('input', choiceChanged);
+  methodList.addEventListener('change', choiceChanged);
+
+  // The post-test section follows the field at once.
+  pretest.addEventListener('input', () => {
+    pretestTyped = true;
+    if (engine && calculated) showPostTest(ask(calculated, false));
+  });
 
   function runCalculate() {
     if (!engine) return;
     const started = performance.now();
     const texts = cells.map((cell) => cell.value);
-    const result = engine.calculate(texts);
+    const answer = ask(texts, true);
     const engineTime = performance.now() - started;
-    const calculation = result.calculation;
-    showMessages(calculation.messages, calculation.stopped);
-    if (calculation.stopped) {
+    showMessages(answer.messages, answer.stopped);
+    if (answer.stopped) {
       status.textContent = '';
       return;
     }
-    totals.forEach((output, i) => { output.value = String(calculation.totals[totalKeys[i]]); });
+    totals.forEach((output, i) => { output.value = String(answer.totals[totalKeys[i]]); });
     // Appended, as the window does: a second Calculate without a change in
     // between adds a second report after the first.
-    report.textContent += calculation.report;
-    showIntervals(result.intervals);
-    status.textContent = `Report written: N = ${calculation.totals.total}.`;
-    const postStarted = performance.now();
-    const post = engine.postTest(texts, pretestTyped ? pretest.value : null);
-    const postTime = performance.now() - postStarted;
+    report.textContent += answer.report;
+    showIntervals(tableOf(answer, 'intervals'));
+    status.textContent = `Report written: N = ${answer.totals.total}.`;
     calculated = texts;
-    showPostTest(post);
+    showPostTest(answer);
     document.documentElement.dataset.engineMs = engineTime.toFixed(3);
-    document.documentElement.dataset.postTestMs = postTime.toFixed(3);
   }
 
   $('table-form').addEventListener('submit', (event) => {
@@ -370,8 +345,10 @@
     }
   });
 
-  performance.mark('kelvara-script');
-  loadEngine().then((loaded) => {
+  // The grid takes typing from here on; Calculate waits for the engine,
+  // which is unpacked and compiled once the page's text is all read.
+  performance.mark('kelvara-typing');
+  const start = () => KelvaraEngine.load($('engine-module').textContent).then((loaded) => {
     engine = loaded;
     calculateButton.disabled = false;
     performance.mark('kelvara-ready');
@@ -379,11 +356,15 @@
     // One calculation while the user is still typing, so that the browser
     // has compiled the engine's code fully before the first Calculate.
     (window.requestIdleCallback ?? setTimeout)(() => {
-      const table = ['45', '15', '20', '30'];
-      loaded.calculate(table);
-      loaded.postTest(table, null);
+      loaded.answer({ analysis: 'table', cells: ['45', '15', '20', '30'], intervals: true,
+                      pretest: 'prevalence' });
     });
   }, (error) => {
     showMessages([`The calculator could not start in this browser: ${error.message}`], true);
   });
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', start, { once: true });
+  } else {
+    start();
+  }
 })();

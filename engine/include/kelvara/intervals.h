@@ -12,13 +12,10 @@
 
 #include "kelvara/contingency_table.h"
 #include "kelvara/entries.h"
+#include "kelvara/interval_methods.h"
 #include "kelvara/statistics.h"
 
 namespace kelvara {
-
-// The two-sided 95% point of the standard normal distribution, the 0.975
-// quantile, to double precision. ZForLevel(0.95) gives this very double.
-inline constexpr double kZ95 = 1.959963984540054;
 
 // The heading at the default level; IntervalsHeading gives it for any level.
 inline constexpr std::string_view kIntervalsHeading = "95% Confidence Intervals";
@@ -30,15 +27,6 @@ inline constexpr std::string_view kMethodWoolf = "Woolf logit";
 inline constexpr std::string_view kMethodKappa = "kappa +/- z SE (Fleiss, Cohen & Everitt 1969)";
 inline constexpr std::string_view kMethodNewcombe = "Newcombe hybrid score (method 10, 1998)";
 inline constexpr std::string_view kMethodNnt = "inverted Newcombe limits of J (Altman 1998)";
-
-// How the interval of a proportion x out of n is formed.
-enum class ProportionMethod {
-    Wilson,        // Wilson's score interval (1927)
-    WilsonCC,      // the same with continuity correction (Newcombe 1998, method 4)
-    Exact,         // Clopper and Pearson (1934), from the beta quantiles
-    Jeffreys,      // the beta(x + 1/2, n - x + 1/2) quantiles; 0 at x = 0, 1 at x = n
-    AgrestiCoull,  // Agresti and Coull (1998), adding z^2 / 2 to x and n - x
-};
 
 // Each method's name on the command line and in the settings, its text in a
 // proportion's interval, and how the intervals built on proportion limits
@@ -62,7 +50,7 @@ inline constexpr ProportionMethodSpec kProportionMethods[] = {
 // How the intervals are formed: the confidence level and the interval of a
 // proportion. The defaults are 95% and Wilson's score interval.
 struct IntervalOptions {
-    double level = 0.95;
+    double level = kDefaultLevel;
     ProportionMethod method = ProportionMethod::Wilson;
     // Which entries' intervals to form: bit i for report entry i (0-based),
     // all by default. The row of an entry left out stays IntervalRow{}: no
@@ -82,15 +70,6 @@ std::optional<ProportionMethod> ParseProportionMethod(std::string_view name);
 // Every name, in table order, joined by ", ".
 std::string ProportionMethodList();
 
-// A confidence level is a number strictly between 0 and 1.
-bool IsValidLevel(double level);
-// The two-sided normal point of a level: the (1 + level) / 2 quantile of the
-// standard normal distribution, from Boost.Math. Not-a-number for a level
-// that is not valid.
-double NormalPointForLevel(double level);
-// The same, with kZ95 (the very same double) at the default level without
-// the cost of computing it: what the intervals use.
-double ZForLevel(double level);
 // A level as it is written: a fraction "0.9" or a percentage "90%" (digits
 // with an optional decimal point before the sign). Nothing for any other text
 // or for a level that is not valid. "95%" and "0.95" give the same double.
@@ -142,35 +121,16 @@ std::array<IntervalRow, kIntervalCount> ComputeIntervals(const ContingencyTable&
                                                          const Statistics& statistics,
                                                          const IntervalOptions& options = {});
 
-// The same for a table alone: what the intervals window and the command line
-// show for the last calculation.
 // What a table of intervals says for one that is not defined:
 // "not defined: " and the reason.
 std::string NotDefinedNote(std::string_view reason);
 
+// Every interval of a table alone (its statistics computed here).
 std::vector<IntervalRow> ConfidenceIntervals(const ContingencyTable& table,
                                              const IntervalOptions& options = {});
 
-// The building blocks, exposed for their tests. Each returns {lower, upper}.
-struct Limits {
-    double lower = 0;
-    double upper = 0;
-};
-
-// Wilson score interval of x successes out of n (0 <= x <= n, n > 0).
-Limits WilsonInterval(double x, double n, double z = kZ95);
-
 // The interval of x successes out of n (0 <= x <= n, n > 0) by the options'
-// method at their level (valid). Each limit lies in [0, 1]; Wilson-cc and
-// Agresti-Coull are clipped to it. The interval of n - x is the mirror image.
+// method at their level (valid); see ProportionLimits.
 Limits ProportionInterval(double x, double n, const IntervalOptions& options);
-
-// Newcombe's hybrid score interval (his method 10) for p1 - p2, with
-// p1 = x1 / n1 and p2 = x2 / n2 independent (n1, n2 > 0).
-Limits NewcombeDifference(double x1, double n1, double x2, double n2, double z = kZ95);
-
-// Standard error of kappa for a 2 x 2 table without the hypothesis of no
-// agreement (Fleiss, Cohen and Everitt 1969). N > 0 and chance agreement < 1.
-double KappaStandardError(double a, double b, double c, double d);
 
 }  // namespace kelvara

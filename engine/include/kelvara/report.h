@@ -54,7 +54,7 @@ public:
     std::optional<double> Value(int index) const;
 
 private:
-    friend ResultsReport BuildReport(CalculationState& state);
+    friend ResultsReport BuildReport(CalculationState& state, const Statistics& stats);
 
     std::string text_;
     std::array<std::uint32_t, kEntryCount + 1> entryBegin_{};
@@ -67,6 +67,8 @@ private:
 // state.Prob to its two-tailed p (lowered to 0.9999 when larger), and composes
 // the forty entries. The table must have passed CheckTable.
 ResultsReport BuildReport(CalculationState& state);
+// The same with the statistics of state.table already computed.
+ResultsReport BuildReport(CalculationState& state, const Statistics& stats);
 
 // The fixed label of entry `index` (0-based).
 std::string_view EntryLabel(int index);

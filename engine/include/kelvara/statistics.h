@@ -61,4 +61,8 @@ struct Statistics {
 
 Statistics ComputeStatistics(const ContingencyTable& table);
 
+// How many times this thread has run ComputeStatistics: a seam for the tests
+// that check an analysis computes a table's statistics once.
+unsigned long StatisticsComputationsOnThisThread();
+
 }  // namespace kelvara

@@ -1,7 +1,8 @@
 // The keys that work in every window of the program, menu bar or not, so
 // that a window added later has them without doing anything:
 //
-//   F1 (QKeySequence::HelpContents)  the Window menu's Description command;
+//   a row's key of every window      F1 (QKeySequence::HelpContents): the
+//                                    Window menu's Description command;
 //   the quit item's shortcut         Ctrl+Q, in a window without the bar;
 //   the menus' mnemonics             Alt+F, Alt+E, Alt+W in a window without
 //                                    the bar: the menu opens under the
@@ -11,7 +12,7 @@
 // of the same sequence would make both ambiguous, and neither would act).
 // The keys are the shared bar's own actions and items: chosen, they go
 // through Menu::Choose like a menu choice, with the same enabling and
-// handlers. Every top-level window that is neither a popup nor modal gets
+// effect. Every top-level window that is neither a popup nor modal gets
 // them as it is first shown.
 #pragma once
 
@@ -36,6 +37,8 @@ class ApplicationKeys : public QObject {
 
     // F1: chooses the Description item.
     QAction* HelpAction() const { return help_; }
+    // The keys of every window that the command table gives rows, F1 among them.
+    const std::vector<QAction*>& EverywhereKeys() const { return everywhere_; }
     // One per top-level menu with a caption and a mnemonic, in bar order.
     const std::vector<QAction*>& MenuOpeners() const { return openers_; }
 
@@ -53,6 +56,7 @@ class ApplicationKeys : public QObject {
 
     Menu& menu_;
     QAction* help_ = nullptr;
+    std::vector<QAction*> everywhere_;
     std::vector<QAction*> openers_;
 };
 

@@ -1,7 +1,9 @@
-// One entry of the shared menu bar: a top-level menu or an item of one. Its
-// fields (name, automatic enabling, caption, visibility, shortcut) are set once while the bar is
-// built; afterwards only its enabling changes. The item shows in the windows' menu bars through its
-// QAction (for a top-level menu, the action of its QMenu).
+// One entry of the shared menu bar: a top-level menu or an item of one, made
+// from its row of the command table. Its fields (name, automatic enabling,
+// caption, visibility, shortcut) are set once while the bar is built;
+// afterwards its enabling changes, and the caption of a row whose caption
+// follows the user's choices. The item shows in the windows' menu bars
+// through its QAction (for a top-level menu, the action of its QMenu).
 #pragma once
 
 #include <QKeySequence>
@@ -11,24 +13,22 @@
 
 #include <vector>
 
+#include "kelvara/menu/Command.h"
+
 class QAction;
 
 namespace kelvara {
 
 class Menu;
 
-enum class MenuItemKind {
-    Plain,      // an ordinary item or top-level menu
-    Quit,       // the quit item: choosing it quits the application
-    AppleMenu,  // the Apple-menu kind; this bar places such items in the Window menu
-    Separator,  // the caption "-"
-};
-
 class MenuItem {
   public:
     MenuItem(const MenuItem&) = delete;
     MenuItem& operator=(const MenuItem&) = delete;
     ~MenuItem();
+
+    // The row of the command table the entry was made from.
+    const Command& Row() const { return row_; }
 
     // The item's key, unique in the bar.
     const QString& Name() const { return name_; }
@@ -39,8 +39,8 @@ class MenuItem {
     const QString& Text() const { return text_; }
     // The caption as the bar shows it, with its mnemonic marker ("&File").
     const QString& ShownText() const { return shownText_; }
-    // The key of the mnemonic: Alt and the marked letter (Alt+F for "&File");
-    // empty when the caption marks none.
+    // The key of the mnemonic: Alt and the row's underlined letter (Alt+F
+    // for "&File"); empty when the caption marks none.
     QKeySequence Mnemonic() const;
     bool Visible() const { return visible_; }
     // The shortcut in Qt's portable notation ("Ctrl+Q"); empty for none.
@@ -69,7 +69,7 @@ class MenuItem {
 
   private:
     friend class Menu;
-    MenuItem(MenuItemKind kind, MenuItem* parent);
+    MenuItem(const Command& row, MenuItem* parent);
 
     // The fields, set in this order while the bar is built. `text` may mark
     // the mnemonic's letter with "&" ("&&" stands for an ampersand).
@@ -79,6 +79,7 @@ class MenuItem {
     void SetVisible(bool visible);
     void SetCommandKey(const QString& key);
 
+    const Command& row_;
     MenuItemKind kind_;
     MenuItem* parent_;
     std::vector<MenuItem*> items_;

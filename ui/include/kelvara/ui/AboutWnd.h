@@ -25,7 +25,7 @@ class AboutWnd : public QWidget {
     static constexpr int kStartupScreenMilliseconds = 4000;
 
     // Builds the window, shows it and starts its timer. Reach it through
-    // kelvara::AboutWnd().
+    // kelvara::AboutWindow().
     explicit AboutWnd(const WindowServices& services, QWidget* parent = nullptr);
 
     PictureCanvas* Canvas1() const { return canvas1_; }

@@ -34,7 +34,7 @@ class ControlWnd : public QMainWindow {
     // The face of the five total labels, before a long total narrows it.
     static QFont TotalFont();
 
-    // Builds the window and shows it. Reach it through kelvara::ControlWnd().
+    // Builds the window and shows it. Reach it through kelvara::ControlWindow().
     explicit ControlWnd(const WindowServices& services, QWidget* parent = nullptr);
     ~ControlWnd() override;
 
@@ -96,20 +96,14 @@ class ControlWnd : public QMainWindow {
     void Event_Activate();
     void Event_Close();
 
-    // The menu commands (in ControlWndMenus.cpp): the handlers this
-    // window registers by item name, and the items it enables when in front.
-    void AddMenuHandlers();
-    void Event_EnableMenuItems();
-    bool DescriptionMenuItem_Action();
-    bool AboutKelvara_Action();
-
     // Print: one page with the banner, the grid and the results area.
     void PrintBtn_Action();
 
     // The intervals of the last calculation (ControlWndIntervals.cpp): the
-    // results area's context menu, its standard entries with "95% Confidence
-    // Intervals…" and "Post-test Probability…" below them, enabled while the
-    // area holds a report.
+    // results area's context menu, its standard entries with the Window
+    // menu's intervals and post-test commands below them ("95% Confidence
+    // Intervals…", with the chosen level, and "Post-test Probability…"),
+    // enabled while the area holds a report.
     std::unique_ptr<QMenu> ResultsFldContextMenu(const QPoint& position);
     void ResultsFld_ContextMenu(const QPoint& position);
     QAction* IntervalsAction() const { return intervalsAction_; }
@@ -123,7 +117,6 @@ class ControlWnd : public QMainWindow {
 
   private:
     void Layout();
-    void ShowApplicationMenuBar();
     void CreateControls();
     void SetTabOrder();
     void ConnectCellField(CellField* field);

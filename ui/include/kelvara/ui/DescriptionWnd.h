@@ -11,11 +11,6 @@
 class QAction;
 class QTextEdit;
 
-namespace kelvara {
-class Menu;
-class MenuItem;
-}  // namespace kelvara
-
 namespace kelvara::ui {
 
 class EdgeAnchors;
@@ -34,7 +29,7 @@ class DescriptionWnd : public QMainWindow {
     static QString HelpText();
 
     // Builds the window and shows it. Reach it through
-    // kelvara::DescriptionWnd().
+    // kelvara::DescriptionWindow().
     explicit DescriptionWnd(const WindowServices& services, QWidget* parent = nullptr);
 
     QTextEdit* DescribeFld() const { return describeFld_; }
@@ -46,50 +41,16 @@ class DescriptionWnd : public QMainWindow {
     // text people see, unless it is there already.
     void Event_Activate();
 
-    // The print command, Ctrl+P or "Print…" in the help text's context menu:
-    // prints the help text on one page. Returns false in every case.
+    // The print command, Ctrl+P or "Print…" in the help text's context menu
+    // (its row in the command table): prints the help text on one page.
+    // Returns false in every case.
     bool Print_Action();
-
-    // The window's menu bar is the shared Menu. One accessor for
-    // each of its entries, looked up by name in this window's bar.
-    MenuItem* UntitledMenu3() const;
-    MenuItem* UntitledMenu2() const;
-    MenuItem* FileQuit() const;
-    MenuItem* UntitledMenu8() const;
-    MenuItem* UntitledMenu0() const;
-    MenuItem* EditUndo() const;
-    MenuItem* UntitledMenu1() const;
-    MenuItem* EditCut() const;
-    MenuItem* EditCopy() const;
-    MenuItem* EditPaste() const;
-    MenuItem* EditClear() const;
-    MenuItem* UntitledMenu7() const;
-    MenuItem* WindowMenu() const;
-    MenuItem* ControlMenuItem() const;
-    MenuItem* DescriptionMenuItem() const;
-    MenuItem* AboutMenuItem() const;
-    MenuItem* UntitledMenu6() const;
-    MenuItem* AboutKelvara() const;
-    MenuItem* UntitledMenu5() const;
-    MenuItem* IntervalsMenuItem() const;
-    MenuItem* PostTestMenuItem() const;
-    MenuItem* UntitledMenu4() const;
-
-    // The menu commands (in DescriptionWndMenus.cpp): the handlers
-    // this window registers by item name, and the items it enables when in
-    // front.
-    void AddMenuHandlers();
-    void Event_EnableMenuItems();
-    bool ControlMenuItem_Action();
-    bool AboutMenuItem_Action();
 
   protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void ShowMenuBar();
-    MenuItem* MenuBarItem(const char* name) const;
     void Layout();
     void CreateControls();
     void OfferPrintCommand();
@@ -99,7 +60,6 @@ class DescriptionWnd : public QMainWindow {
                             bool readOnly, const QString& text);
 
     const WindowServices services_;
-    Menu* menuBar_ = nullptr;
     EdgeAnchors* anchors_ = nullptr;
     QTextEdit* describeFld_ = nullptr;
     QTextEdit* describeFld2_ = nullptr;

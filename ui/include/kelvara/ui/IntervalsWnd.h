@@ -2,17 +2,15 @@
 // a table, the table's cells above it, a choice of confidence level (90, 95,
 // 99% or another) and of the interval of a proportion, and a Copy command
 // that puts the table on the clipboard as tab-separated text. The table
-// follows a new choice at once, and the choice is kept in the user's settings
-// for the next run. It follows the calculation store: a new Calculate refills
-// it, an emptied results area leaves it saying that there is no calculation.
-// It has no menu bar and blocks nothing; Escape closes it (the program's
-// keys, Ctrl+Q, F1 and the menus' Alt keys, come from ApplicationKeys).
+// follows a new choice at once, made here or anywhere else, and the choice is
+// kept in the user's settings for the next run. It follows the calculation
+// store: a new Calculate refills it, an emptied results area leaves it saying
+// that there is no calculation. It has no menu bar and blocks nothing; Escape
+// closes it (the program's keys, Ctrl+Q, F1 and the menus' Alt keys, come
+// from ApplicationKeys).
 #pragma once
 
-#include <QSettings>
 #include <QWidget>
-
-#include <memory>
 
 #include "kelvara/intervals.h"
 #include "kelvara/ui/WindowServices.h"
@@ -26,7 +24,8 @@ class QTableView;
 
 namespace kelvara::ui {
 
-class IntervalTableModel;
+class AnalysisSettings;
+class ResultTableModel;
 
 class IntervalsWnd : public QWidget {
     Q_OBJECT
@@ -35,16 +34,14 @@ class IntervalsWnd : public QWidget {
     // The name by which the single-instance accessor finds the window.
     static constexpr char kWindowName[] = "IntervalsWnd.IntervalsWnd";
 
-    // Builds the window and shows it. Reach it through kelvara::IntervalsWnd().
-    // The choice of level and method is read from and kept in `settings`,
-    // the user's settings when none are given.
-    explicit IntervalsWnd(const WindowServices& services, QWidget* parent = nullptr,
-                          std::unique_ptr<QSettings> settings = nullptr);
+    // Builds the window and shows it. Reach it through kelvara::IntervalsWindow().
+    // The choice of level and method is the services' analysis settings.
+    explicit IntervalsWnd(const WindowServices& services, QWidget* parent = nullptr);
     ~IntervalsWnd() override;
 
     QLabel* CaptionTxt() const { return captionTxt_; }
     QTableView* IntervalsTbl() const { return intervalsTbl_; }
-    IntervalTableModel* Model() const { return model_; }
+    ResultTableModel* Model() const { return model_; }
     QPushButton* CopyBtn() const { return copyBtn_; }
     QAction* CopyAction() const { return copyAction_; }
     QComboBox* LevelBox() const { return levelBox_; }
@@ -77,23 +74,26 @@ class IntervalsWnd : public QWidget {
     QLayout* CreateChoiceControls();
     // Shows options_ in the choice controls without acting on it.
     void ShowChoice();
-    // Takes a new choice: keeps it and shows the table with it.
+    // Takes a new choice: keeps it in the settings, which show it here.
     void Choose(const IntervalOptions& options);
+    // The settings changed, here or elsewhere: shows their choice.
+    void Settings_Change();
     // "95% Confidence Intervals", and the proportion method after it unless
     // it is Wilson's.
     QString Title() const;
 
     CalculationStore& store_;
-    std::unique_ptr<QSettings> settings_;
+    AnalysisSettings& settings_;
     IntervalOptions options_;
     bool levelIsOther_ = false;  // the level comes from the field, not the list
+    bool choosing_ = false;      // a choice made in this window is being kept
     QLabel* captionTxt_ = nullptr;
     QComboBox* levelBox_ = nullptr;
     QDoubleSpinBox* levelFld_ = nullptr;
     QComboBox* methodBox_ = nullptr;
     QLabel* methodTxt_ = nullptr;
     QTableView* intervalsTbl_ = nullptr;
-    IntervalTableModel* model_ = nullptr;
+    ResultTableModel* model_ = nullptr;
     QPushButton* copyBtn_ = nullptr;
     QAction* copyAction_ = nullptr;
 };

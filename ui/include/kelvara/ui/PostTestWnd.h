@@ -23,13 +23,14 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSettings;
-class QTableWidget;
+class QTableView;
 
 namespace kelvara::ui {
 
+class AnalysisSettings;
 class CalculationStore;
 class NomogramView;
+class ResultTableModel;
 class UserSeams;
 struct WindowServices;
 
@@ -45,20 +46,22 @@ class PostTestWnd : public QWidget {
     // The file dialog: PNG, SVG or PDF.
     static QString AskSavePath(QWidget* parent);
 
-    // Builds the window and shows it. Reach it through kelvara::PostTestWnd().
+    // Builds the window and shows it. Reach it through kelvara::PostTestWindow().
     // It follows the services' store and prints through their printer dialog.
-    // Its limits are at the confidence level chosen in the intervals window,
-    // read from `settings` (the user's settings when none are given) with
-    // each calculation and whenever the window becomes active.
+    // Its limits are at the confidence level of the services' analysis
+    // settings, and follow it when it changes. A new window follows the
+    // table's prevalence until the user types a probability, which it keeps
+    // in those settings.
     explicit PostTestWnd(const WindowServices& services,
                          SavePathChooser chooseSavePath = &PostTestWnd::AskSavePath,
-                         QWidget* parent = nullptr, std::unique_ptr<QSettings> settings = nullptr);
+                         QWidget* parent = nullptr);
     ~PostTestWnd() override;
 
     QLabel* CaptionTxt() const { return captionTxt_; }
     QLineEdit* PretestFld() const { return pretestFld_; }
     QLabel* MessageTxt() const { return messageTxt_; }
-    QTableWidget* ResultsTbl() const { return resultsTbl_; }
+    QTableView* ResultsTbl() const { return resultsTbl_; }
+    ResultTableModel* Model() const { return model_; }
     QLabel* LimitsTxt() const { return limitsTxt_; }
     NomogramView* Nomogram() const { return nomogram_; }
     QLabel* NoteTxt() const { return noteTxt_; }
@@ -74,7 +77,8 @@ class PostTestWnd : public QWidget {
     void Refresh();
     // The user changed the pre-test probability.
     void PretestFld_TextEdit(const QString& text);
-    // The numbers as tab-separated text, unrounded, with a header line.
+    // The numbers as tab-separated text, unrounded, with a line of the
+    // column titles; empty when there are none.
     QString TabSeparated() const;
     void CopyBtn_Action();
     void SaveBtn_Action();
@@ -82,18 +86,19 @@ class PostTestWnd : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
   private:
     void Layout();
     void CreateControls();
     void Recompute();
+    // The level, method or typed probability changed, here or elsewhere.
+    void Settings_Change();
     void ShowNumbers();
 
     CalculationStore& store_;
     UserSeams& seams_;
     SavePathChooser chooseSavePath_;
-    std::unique_ptr<QSettings> settings_;
+    AnalysisSettings& settings_;
 
     std::optional<ContingencyTable> table_;
     std::optional<double> pretest_;
@@ -103,7 +108,8 @@ class PostTestWnd : public QWidget {
     QLabel* captionTxt_ = nullptr;
     QLineEdit* pretestFld_ = nullptr;
     QLabel* messageTxt_ = nullptr;
-    QTableWidget* resultsTbl_ = nullptr;
+    QTableView* resultsTbl_ = nullptr;
+    ResultTableModel* model_ = nullptr;
     QLabel* limitsTxt_ = nullptr;
     NomogramView* nomogram_ = nullptr;
     QLabel* noteTxt_ = nullptr;

@@ -8,7 +8,8 @@
 // window gives up its name, so the next request builds a fresh one.
 #pragma once
 
-class QWidget;
+#include <QApplication>
+#include <QWidget>
 
 namespace kelvara {
 
@@ -21,11 +22,26 @@ class IntervalsWnd;
 class PostTestWnd;
 }  // namespace ui
 
-ui::ControlWnd* ControlWnd(const ui::WindowServices& services);
-ui::DescriptionWnd* DescriptionWnd(const ui::WindowServices& services);
-ui::AboutWnd* AboutWnd(const ui::WindowServices& services);
-ui::IntervalsWnd* IntervalsWnd(const ui::WindowServices& services);
-ui::PostTestWnd* PostTestWnd(const ui::WindowServices& services);
+// The open window of that class, or a new one. Window has a static
+// kWindowName and a constructor that takes the services.
+template <typename Window>
+Window* WindowOf(const ui::WindowServices& services) {
+    const QString name = QLatin1String(Window::kWindowName);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name) {
+            if (auto* window = qobject_cast<Window*>(widget)) {
+                return window;
+            }
+        }
+    }
+    return new Window(services);
+}
+
+ui::ControlWnd* ControlWindow(const ui::WindowServices& services);
+ui::DescriptionWnd* DescriptionWindow(const ui::WindowServices& services);
+ui::AboutWnd* AboutWindow(const ui::WindowServices& services);
+ui::IntervalsWnd* IntervalsWindow(const ui::WindowServices& services);
+ui::PostTestWnd* PostTestWindow(const ui::WindowServices& services);
 
 // Shows a window in front: visible, restored if it was minimised, raised and
 // active.

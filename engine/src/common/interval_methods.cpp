@@ -1,0 +1,181 @@
+#include "kelvara/interval_methods.h"
+
+#include <algorithm>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/special_functions/beta.hpp>
+#include <cmath>
+#include <limits>
+
+namespace kelvara {
+
+namespace {
+
+// Boost.Math's evaluation, with errors returned as not-a-number instead of
+// thrown: in double, or promoted to long double inside.
+template <bool LongDouble>
+using BoostPolicy = boost::math::policies::policy<
+    boost::math::policies::promote_double<LongDouble>,
+    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>>;
+
+// The largest n whose beta quantiles are taken in double. Up to 3e9 double
+// and long double agree to about 3e-13 on every x and tail we tried; from
+// about 9e9 on, double goes wrong far out in the tail (4450 out of 9e9 at a
+// 5% tail is off by 74%). Long double costs five times as much, so it is
+// kept for the counts that need it.
+constexpr double kDoubleQuantileLimit = 1e8;
+
+// The `tail` quantile of beta(alpha, beta), the proportion having n trials.
+double BetaQuantile(double alpha, double beta, double tail, double n) {
+    if (n <= kDoubleQuantileLimit) {
+        return boost::math::ibeta_inv(alpha, beta, tail, BoostPolicy<false>());
+    }
+    return boost::math::ibeta_inv(alpha, beta, tail, BoostPolicy<true>());
+}
+
+// The lower Wilson limit of x out of n, from the product of the two roots of
+// the score equation, x^2 / (n (n + z^2)), divided by the upper root: this
+// avoids the cancellation of centre - half-width when x is small.
+double WilsonLower(double x, double n, double z) {
+    if (x == 0) {
+        return 0;
+    }
+    const double z2 = z * z;
+    const double denominator = n + z2;
+    const double centre = (x + z2 / 2) / denominator;
+    const double half = z * std::sqrt(x * (n - x) / n + z2 / 4) / denominator;
+    return (x / n) * (x / denominator) / (centre + half);
+}
+
+}  // namespace
+
+bool IsValidLevel(double level) {
+    return level > 0 && level < 1;
+}
+
+// Exact for every level from 0.5 up, where 1 - level is exact (Sterbenz)
+// and halving is too.
+double TailForLevel(double level) {
+    return (1 - level) / 2;
+}
+
+double SquareAddRoot(double x, double y) {
+    return std::sqrt(x * x + y * y);
+}
+
+// An upper limit so near 0 that 1 minus it rounds (x = 0 out of 10^15, say)
+// is exact to about 1e-16, not to its own last digit.
+double ProportionLowerLimit(ProportionMethod method, double x, double n, double z, double tail) {
+    if (x == 0) {
+        return 0;  // every method's lower limit at x = 0 (Agresti-Coull's after clipping)
+    }
+    switch (method) {
+        case ProportionMethod::Wilson:
+            return WilsonLower(x, n, z);
+        case ProportionMethod::WilsonCC: {
+            // Newcombe (1998), method 4: (2np + z^2 - 1 - z sqrt(z^2 - 2 - 1/n
+            // + 4p(n(1 - p) + 1))) / (2(n + z^2)), with np = x. The root's
+            // argument is at least z^2 + 2 - 1/n for 1 <= x <= n.
+            const double z2 = z * z;
+            const double root = std::sqrt(z2 - 2 - 1 / n + 4 * x * (n - x + 1) / n);
+            const double lower = (2 * x + z2 - 1 - z * root) / (2 * (n + z2));
+            return std::clamp(lower, 0.0, 1.0);
+        }
+        case ProportionMethod::Exact:
+            // The p at which P(X >= x) = tail: the tail quantile of beta(x, n - x + 1).
+            return BetaQuantile(x, n - x + 1, tail, n);
+        case ProportionMethod::Jeffreys:
+            return BetaQuantile(x + 0.5, n - x + 0.5, tail, n);
+        case ProportionMethod::AgrestiCoull: {
+            const double z2 = z * z;
+            const double total = n + z2;
+            const double centre = (x + z2 / 2) / total;
+            return std::clamp(centre - z * std::sqrt(centre * (1 - centre) / total), 0.0, 1.0);
+        }
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+Limits ProportionLimits(ProportionMethod method, double x, double n, double level) {
+    const double z = ZForLevel(level);
+    const double tail = TailForLevel(level);
+    return {ProportionLowerLimit(method, x, n, z, tail),
+            1 - ProportionLowerLimit(method, n - x, n, z, tail)};
+}
+
+double NormalPointForLevel(double level) {
+    if (!IsValidLevel(level)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    // The upper (1 - level) / 2 point, which is the (1 + level) / 2 quantile:
+    // its argument is exact, where 1 + level would be rounded. Evaluated in
+    // long double, Boost's default; in double it would miss kZ95 by a bit.
+    const boost::math::normal_distribution<double> normal;
+    return boost::math::quantile(boost::math::complement(normal, TailForLevel(level)));
+}
+
+double ZForLevel(double level) {
+    // At the default level Boost's quantile is kZ95 to the last bit (0 ulp
+    // apart; the tests check it), so the constant stands in for it and spares
+    // each table of a batch the quantile's cost.
+    if (level == kDefaultLevel) {
+        return kZ95;
+    }
+    return NormalPointForLevel(level);
+}
+
+Limits WilsonInterval(double x, double n, double z) {
+    // The interval of the complement is the mirror image, so the upper limit
+    // is 1 minus the lower limit of n - x; both are free of cancellation.
+    return {WilsonLower(x, n, z), 1 - WilsonLower(n - x, n, z)};
+}
+
+Limits NewcombeCombine(double p1, Limits w1, double p2, Limits w2) {
+    const double difference = p1 - p2;
+    const double below = SquareAddRoot(p1 - w1.lower, w2.upper - p2);
+    const double above = SquareAddRoot(w1.upper - p1, p2 - w2.lower);
+    return {difference - below, difference + above};
+}
+
+Limits NewcombeDifference(double x1, double n1, double x2, double n2, double z) {
+    return NewcombeCombine(x1 / n1, WilsonInterval(x1, n1, z), x2 / n2,
+                           WilsonInterval(x2, n2, z));
+}
+
+double KappaStandardError(double a, double b, double c, double d) {
+    const double n = ((a + b) + c) + d;
+    const double pa = a / n;
+    const double pb = b / n;
+    const double pc = c / n;
+    const double pd = d / n;
+    const double r1 = pa + pb;
+    const double r2 = pc + pd;
+    const double c1 = pa + pc;
+    const double c2 = pb + pd;
+    const double po = pa + pd;
+    const double pe = r1 * c1 + r2 * c2;
+    const double kappa = (po - pe) / (1 - pe);
+    const double w = 1 - kappa;
+    // Agreement cells, disagreement cells, and the square of the mean term.
+    const double agree = pa * std::pow(1 - (r1 + c1) * w, 2) + pd * std::pow(1 - (r2 + c2) * w, 2);
+    const double disagree = w * w * (pb * std::pow(c1 + r2, 2) + pc * std::pow(c2 + r1, 2));
+    const double mean = std::pow(kappa - pe * w, 2);
+    // The sum is a variance and never negative; rounding can take a zero
+    // (perfect agreement) a hair below.
+    const double sum = std::max(0.0, agree + disagree - mean);
+    return std::sqrt(sum) / ((1 - pe) * std::sqrt(n));
+}
+
+Limits LogScaleInterval(double ratio, double variance, double z) {
+    const double se = std::sqrt(std::max(0.0, variance));
+    const double logRatio = std::log(ratio);
+    return {std::exp(logRatio - z * se), std::exp(logRatio + z * se)};
+}
+
+Limits WoolfInterval(double a, double b, double c, double d, double z) {
+    return LogScaleInterval((a * d) / (b * c), 1 / a + 1 / b + 1 / c + 1 / d, z);
+}
+
+}  // namespace kelvara

@@ -1,0 +1,38 @@
+# The page's help shows the notices of the Debian package's copyright file,
+# the same text: its "Licence and notices" part inside the help, read back
+# from the HTML.
+#   -DPAGE=<kelvara.html> -DCOPYRIGHT=<the copyright file of the native build>
+file(READ "${PAGE}" page)
+file(READ "${COPYRIGHT}" copyright)
+
+string(FIND "${page}" "<details id=\"help\"" help_at)
+string(FIND "${page}" "<details id=\"notices\">" notices_at)
+if(help_at EQUAL -1 OR notices_at LESS help_at)
+  message(FATAL_ERROR "${PAGE} has no notices inside its help")
+endif()
+string(SUBSTRING "${page}" ${notices_at} -1 rest)
+set(open "<div class=\"help-text\">")
+string(FIND "${rest}" "${open}" start)
+string(FIND "${rest}" "</div>" end)
+if(start EQUAL -1 OR end LESS start)
+  message(FATAL_ERROR "${PAGE}: the notices have no text")
+endif()
+string(LENGTH "${open}" open_length)
+math(EXPR start "${start} + ${open_length}")
+math(EXPR length "${end} - ${start}")
+string(SUBSTRING "${rest}" ${start} ${length} shown)
+string(FIND "${shown}" "<" tag)
+if(NOT tag EQUAL -1)
+  message(FATAL_ERROR "${PAGE}: markup inside the notices' text")
+endif()
+# The text as the browser reads it: the page escapes these three.
+string(REPLACE "&lt;" "<" shown "${shown}")
+string(REPLACE "&gt;" ">" shown "${shown}")
+string(REPLACE "&amp;" "&" shown "${shown}")
+string(STRIP "${copyright}" copyright)
+if(NOT shown STREQUAL copyright)
+  message(FATAL_ERROR "${PAGE}: the notices differ from ${COPYRIGHT}:\n${shown}")
+endif()
+if(NOT shown MATCHES "\nLicense: Expat\n Permission is hereby granted")
+  message(FATAL_ERROR "${COPYRIGHT} lacks the licence text")
+endif()

@@ -1,0 +1,170 @@
+# Checks of the documents installed with the programs, shared by the install
+# and package tests: the copyright file and the changelog in
+# <usr>/share/doc/kelvara.
+#
+# kelvara_check_docs(<usr> <LICENSE file> <short version> <report's notice line>)
+#
+# Needs desktop_checks.cmake (kelvara_run, kelvara_require_tool,
+# kelvara_check_gzip_header) included first.
+cmake_policy(VERSION 3.25)
+
+# The paragraphs of a file in Debian's control-file syntax, as a list; a
+# semicolon in them reads as the mark below (kelvara_field puts it back).
+set(kelvara_semicolon "<semicolon>")
+function(kelvara_paragraphs out_var text)
+  string(REPLACE ";" "${kelvara_semicolon}" text "${text}")
+  string(REGEX REPLACE "\n\n+" ";" paragraphs "${text}")
+  set(${out_var} "${paragraphs}" PARENT_SCOPE)
+endfunction()
+
+# A field's value, its continuation lines joined to its first line with
+# line ends and their leading space (and the "." of an empty line) dropped.
+function(kelvara_field out_var paragraph name)
+  string(PREPEND paragraph "\n")
+  if(NOT paragraph MATCHES "\n${name}:[ ]*([^\n]*)((\n [^\n]*)*)")
+    set(${out_var} "" PARENT_SCOPE)
+    return()
+  endif()
+  set(first "${CMAKE_MATCH_1}")
+  set(rest "${CMAKE_MATCH_2}")
+  string(REGEX REPLACE "\n \\.(\n|$)" "\n\\1" rest "${rest}")
+  string(REGEX REPLACE "\n \\.(\n|$)" "\n\\1" rest "${rest}")
+  string(REPLACE "\n " "\n" rest "${rest}")
+  string(REPLACE "${kelvara_semicolon}" ";" value "${first}${rest}")
+  set(${out_var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# The year and holder of the report's notice line, which LICENSE must name
+# too, and LICENSE's text after its copyright line.
+function(kelvara_license_parts holder_var text_var license_file notice_line)
+  if(NOT notice_line MATCHES "\\(C\\) ([^\n]+)$")
+    message(FATAL_ERROR "no (C) in the notice line: ${notice_line}")
+  endif()
+  set(holder "${CMAKE_MATCH_1}")
+  file(READ "${license_file}" license)
+  if(NOT license MATCHES "^MIT License\n\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+    message(FATAL_ERROR "${license_file} is not the MIT licence with a copyright line")
+  endif()
+  set(license_holder "${CMAKE_MATCH_1}")
+  set(license_text "${CMAKE_MATCH_2}")
+  if(NOT license_holder STREQUAL holder)
+    message(FATAL_ERROR "${license_file} says '${license_holder}', the notice line '${holder}'")
+  endif()
+  set(${holder_var} "${holder}" PARENT_SCOPE)
+  set(${text_var} "${license_text}" PARENT_SCOPE)
+endfunction()
+
+function(kelvara_check_copyright file license_file notice_line)
+  file(READ "${file}" text)
+  if(NOT text MATCHES "^Format: https://www\\.debian\\.org/doc/packaging-manuals/copyright-format/1\\.0/\n")
+    message(FATAL_ERROR "${file} is not in Debian's machine-readable format")
+  endif()
+  kelvara_license_parts(holder license_text "${license_file}" "${notice_line}")
+
+  kelvara_paragraphs(paragraphs "${text}")
+  set(used_licenses)
+  set(defined_licenses)
+  set(parts)
+  foreach(paragraph IN LISTS paragraphs)
+    kelvara_field(files "${paragraph}" Files)
+    kelvara_field(license "${paragraph}" License)
+    if(files STREQUAL "*")
+      kelvara_field(copyright "${paragraph}" Copyright)
+      if(NOT copyright STREQUAL holder OR NOT license STREQUAL "Expat")
+        message(FATAL_ERROR "${file}: Kelvara's own files are '${copyright}' under '${license}', "
+                            "expected '${holder}' under Expat")
+      endif()
+    endif()
+    if(NOT files STREQUAL "")
+      # A Files paragraph names its licences on the License line alone.
+      if(license MATCHES "\n")
+        message(FATAL_ERROR "${file}: a Files paragraph carries a licence text:\n${paragraph}")
+      endif()
+      string(REGEX REPLACE " (and|or) " ";" names "${license}")
+      list(APPEND used_licenses ${names})
+      # Which other project's work the paragraph covers, by its licence.
+      foreach(part "Qt=LGPL-3" "Boost=BSL-1.0" "fast_float=Expat" "libc\\+\\+=LLVM exception"
+                   "wasi-libc=CC0-1.0")
+        string(REPLACE "=" ";" pair "${part}")
+        list(GET pair 0 name)
+        list(GET pair 1 licence)
+        if(paragraph MATCHES "${name}" AND license MATCHES "${licence}")
+          list(APPEND parts "${name}")
+        endif()
+      endforeach()
+    elseif(paragraph MATCHES "^License: ([^\n]+)\n ")
+      # A stand-alone licence paragraph: the name, then its text.
+      list(APPEND defined_licenses "${CMAKE_MATCH_1}")
+      if(CMAKE_MATCH_1 STREQUAL "Expat")
+        string(FIND "${license}" "\n" end)
+        math(EXPR end "${end} + 1")
+        string(SUBSTRING "${license}" ${end} -1 expat)
+        if(NOT expat STREQUAL license_text)
+          message(FATAL_ERROR "${file}: the Expat text differs from ${license_file}:\n${expat}")
+        endif()
+      endif()
+    endif()
+  endforeach()
+
+  list(REMOVE_DUPLICATES used_licenses)
+  foreach(name IN LISTS used_licenses)
+    if(NOT name IN_LIST defined_licenses)
+      message(FATAL_ERROR "${file}: the licence '${name}' has no paragraph of its own")
+    endif()
+  endforeach()
+  foreach(name IN LISTS defined_licenses)
+    if(NOT name IN_LIST used_licenses)
+      message(FATAL_ERROR "${file}: the licence '${name}' is used by no Files paragraph")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES parts)
+  list(LENGTH parts count)
+  if(NOT count EQUAL 5)
+    message(FATAL_ERROR "${file} covers only ${parts} of Qt, Boost, fast_float, libc++ and "
+                        "wasi-libc under their licences")
+  endif()
+endfunction()
+
+# The changelog: compressed with gzip -n, and its newest entry, read by
+# dpkg-parsechangelog, is this version, released on the date of the
+# software-centre entry's newest release.
+function(kelvara_check_changelog file version metainfo work_dir)
+  kelvara_require_tool(parse dpkg-parsechangelog dpkg-dev)
+  kelvara_require_tool(gzip gzip gzip)
+  kelvara_require_tool(date date coreutils)
+  kelvara_check_gzip_header("${file}")
+  set(plain "${work_dir}/changelog")
+  execute_process(COMMAND "${gzip}" -dc "${file}" OUTPUT_FILE "${plain}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${file} does not decompress")
+  endif()
+  foreach(field Version Timestamp Maintainer Distribution)
+    kelvara_run(${field} "${parse}" -l "${plain}" -S ${field})
+    string(STRIP "${${field}}" ${field})
+  endforeach()
+  if(NOT Version STREQUAL version)
+    message(FATAL_ERROR "${file}: the newest entry is ${Version}, the package ${version}")
+  endif()
+  if(NOT Maintainer STREQUAL "The Kelvara developers <kelvara@localhost>"
+     OR NOT Distribution STREQUAL "unstable")
+    message(FATAL_ERROR "${file}: the newest entry is by ${Maintainer} for ${Distribution}")
+  endif()
+  kelvara_run(day "${date}" -u -d "@${Timestamp}" +%Y-%m-%d)
+  string(STRIP "${day}" day)
+  file(READ "${metainfo}" xml)
+  if(NOT xml MATCHES "<release version=\"${version}\" date=\"${day}\"")
+    message(FATAL_ERROR "${metainfo}: release ${version} is not dated ${day} as in ${file}")
+  endif()
+  # Every entry says what it brought, in bullets.
+  kelvara_run(changes "${parse}" -l "${plain}" --all -S Changes)
+  if(NOT changes MATCHES "\n +\\* [A-Z]")
+    message(FATAL_ERROR "${file} has no entry with changes:\n${changes}")
+  endif()
+endfunction()
+
+function(kelvara_check_docs usr license_file version notice_line work_dir)
+  set(doc "${usr}/share/doc/kelvara")
+  kelvara_check_copyright("${doc}/copyright" "${license_file}" "${notice_line}")
+  kelvara_check_changelog("${doc}/changelog.gz" "${version}"
+                          "${usr}/share/metainfo/localhost.kelvara.Kelvara.metainfo.xml" "${work_dir}")
+endfunction()
