@@ -121,34 +121,40 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
     return options;
 }
 
-std::optional<IntervalOptions> ReadIntervalOptions(const Options& options, std::string& error) {
+std::optional<IntervalOptions> ReadLevelAndMethod(std::optional<std::string_view> levelText,
+                                                  std::optional<std::string_view> methodText,
+                                                  std::string& error) {
     IntervalOptions chosen;
-    if ((options.level && !options.ci && !options.pretest) || (options.method && !options.ci)) {
-        error =
-            "--level and --method choose how --ci forms the intervals (--level also the "
-            "limits of --pretest); add --ci";
-        return std::nullopt;
-    }
-    if (options.level) {
-        const std::optional<double> level = ParseLevel(*options.level);
+    if (levelText) {
+        const std::optional<double> level = ParseLevel(*levelText);
         if (!level) {
-            error = "bad level \"" + std::string(*options.level) +
+            error = "bad level \"" + std::string(*levelText) +
                     "\"; valid levels: a fraction between 0 and 1 (0.9) or a percentage "
                     "between 0% and 100% (90%)";
             return std::nullopt;
         }
         chosen.level = *level;
     }
-    if (options.method) {
-        const std::optional<ProportionMethod> method = ParseProportionMethod(*options.method);
+    if (methodText) {
+        const std::optional<ProportionMethod> method = ParseProportionMethod(*methodText);
         if (!method) {
-            error = "unknown method \"" + std::string(*options.method) +
+            error = "unknown method \"" + std::string(*methodText) +
                     "\"; valid methods: " + ProportionMethodList();
             return std::nullopt;
         }
         chosen.method = *method;
     }
     return chosen;
+}
+
+std::optional<IntervalOptions> ReadIntervalOptions(const Options& options, std::string& error) {
+    if ((options.level && !options.ci && !options.pretest) || (options.method && !options.ci)) {
+        error =
+            "--level and --method choose how --ci forms the intervals (--level also the "
+            "limits of --pretest); add --ci";
+        return std::nullopt;
+    }
+    return ReadLevelAndMethod(options.level, options.method, error);
 }
 
 }  // namespace kelvara::cli

@@ -39,4 +39,11 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args);
 // know, or either option without --ci.
 std::optional<IntervalOptions> ReadIntervalOptions(const Options& options, std::string& error);
 
+// The interval options of a --level and a --method text, each when given;
+// nothing, with the one-line reason in `error`, for a level ParseLevel does
+// not take or a method name ParseProportionMethod does not know.
+std::optional<IntervalOptions> ReadLevelAndMethod(std::optional<std::string_view> levelText,
+                                                  std::optional<std::string_view> methodText,
+                                                  std::string& error);
+
 }  // namespace kelvara::cli

@@ -6,6 +6,7 @@
 
 #include "kelvara/paired.h"
 #include "kelvara/result_table.h"
+#include "options.h"
 
 namespace kelvara::cli {
 
@@ -79,31 +80,6 @@ std::optional<PairedArguments> ParsePairedArguments(std::span<const std::string_
     return parsed;
 }
 
-// The level and method chosen, or nothing with the reason in `error`.
-std::optional<IntervalOptions> ChosenOptions(const PairedArguments& parsed, std::string& error) {
-    IntervalOptions options;
-    if (parsed.level) {
-        const std::optional<double> level = ParseLevel(*parsed.level);
-        if (!level) {
-            error = "bad level \"" + std::string(*parsed.level) +
-                    "\"; valid levels: a fraction between 0 and 1 (0.9) or a percentage "
-                    "between 0% and 100% (90%)";
-            return std::nullopt;
-        }
-        options.level = *level;
-    }
-    if (parsed.method) {
-        const std::optional<ProportionMethod> method = ParseProportionMethod(*parsed.method);
-        if (!method) {
-            error = "unknown method \"" + std::string(*parsed.method) +
-                    "\"; valid methods: " + ProportionMethodList();
-            return std::nullopt;
-        }
-        options.method = *method;
-    }
-    return options;
-}
-
 }  // namespace
 
 int RunPairedCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
@@ -113,7 +89,8 @@ int RunPairedCommand(std::span<const std::string_view> args, std::ostream& out, 
         return 2;
     }
     std::string error;
-    const std::optional<IntervalOptions> options = ChosenOptions(*parsed, error);
+    const std::optional<IntervalOptions> options =
+        ReadLevelAndMethod(parsed->level, parsed->method, error);
     const std::optional<PairedTable> table =
         options ? ReadPairedTable(parsed->counts, error) : std::nullopt;
     if (!table) {

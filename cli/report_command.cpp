@@ -168,8 +168,8 @@ bool HasMode(std::span<const std::string_view> args, std::string_view option) {
         if (arg == "--") {
             return false;
         }
-        if (arg == option || (arg.starts_with(option) && arg.size() > option.size() &&
-                              arg[option.size()] == '=')) {
+        if (arg == option ||
+            (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '=')) {
             return true;
         }
     }

@@ -54,9 +54,9 @@ bool ReadIntervalChoices(const JsonValue& request, IntervalOptions& options, std
         options.level = *value;
     }
     if (const JsonValue* method = request.Find("method"); method != nullptr) {
-        const std::optional<ProportionMethod> value =
-            method->type == JsonValue::Type::String ? ParseProportionMethod(method->string)
-                                                    : std::nullopt;
+        const std::optional<ProportionMethod> value = method->type == JsonValue::Type::String
+                                                          ? ParseProportionMethod(method->string)
+                                                          : std::nullopt;
         if (!value) {
             error = "The method must be one of " + ProportionMethodList() + ".";
             return false;
@@ -127,8 +127,8 @@ std::string AnswerTable(const JsonValue& request) {
         return ErrorAnswer(error);
     }
     const JsonValue* intervals = request.Find("intervals");
-    options.withIntervals = intervals != nullptr && intervals->type == JsonValue::Type::Bool &&
-                            intervals->boolean;
+    options.withIntervals =
+        intervals != nullptr && intervals->type == JsonValue::Type::Bool && intervals->boolean;
     const PretestChoice pretest = ReadPretestChoice(request);
     if (!pretest.error.empty()) {
         return ErrorAnswer(pretest.error);

@@ -49,9 +49,9 @@ TEST_P(JsonReaderRefuses, SaysWhere) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, JsonReaderRefuses,
                          testing::Values("", "{", "[1,]", "{\"a\" 1}", "{\"a\":1,}", "01", "1.",
-                                         "1e", "-", "+1", ".5", "tru", "nul", "\"abc",
-                                         "\"a\tb\"", "\"\\x\"", "\"\\u12\"", "[1] 2", "{1:2}",
-                                         "NaN", "Infinity"));
+                                         "1e", "-", "+1", ".5", "tru", "nul", "\"abc", "\"a\tb\"",
+                                         "\"\\x\"", "\"\\u12\"", "[1] 2", "{1:2}", "NaN",
+                                         "Infinity"));
 
 TEST(JsonReader, RefusesDeepNestingWithoutExhaustingTheStack) {
     std::string error;

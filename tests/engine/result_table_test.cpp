@@ -70,10 +70,17 @@ TEST(ResultTableText, WritesFixedColumns) {
     const std::string text = ResultTableText(Sample(true), "\n");
     const std::string expected =
         "\nHeading\nhow\n\n"
-        "Statistic" + std::string(35, ' ') + "     Estimate        Lower        Upper  Method\n"
-        "Sensitivity" + std::string(33, ' ') + "       0.7500       0.5000       0.9000  Wilson score\n"
-        "Odds" + std::string(40, ' ') + "       2.0000  \n"
-        "Ratio" + std::string(39, ' ') +
+        "Statistic" +
+        std::string(35, ' ') +
+        "     Estimate        Lower        Upper  Method\n"
+        "Sensitivity" +
+        std::string(33, ' ') +
+        "       0.7500       0.5000       0.9000  Wilson score\n"
+        "Odds" +
+        std::string(40, ' ') +
+        "       2.0000  \n"
+        "Ratio" +
+        std::string(39, ' ') +
         "          Inf            -            -  log; not defined: b is 0\n";
     EXPECT_EQ(text, expected);
 }
@@ -92,7 +99,8 @@ TEST(ResultTableTabSeparated, HasTheWindowsColumns) {
               "Sensitivity\t0.7500\t0.5000\t0.9000\tWilson score\t\n"
               "Odds\t2.0000\t\t\t\t\n"
               "Ratio\tInf\t-\t-\tlog\tnot defined: b is 0\n");
-    EXPECT_EQ(ResultTableTabSeparated(Sample(false)).rfind("Statistic\tEstimate\tLower\tUpper\tNote\n", 0),
+    EXPECT_EQ(ResultTableTabSeparated(Sample(false))
+                  .rfind("Statistic\tEstimate\tLower\tUpper\tNote\n", 0),
               0u);
 }
 

@@ -14,10 +14,10 @@ struct JsonValue {
     Type type = Type::Null;
     bool boolean = false;
     double number = 0;
-    std::string string;  // UTF-8
-    std::vector<JsonValue> items;        // an array's
-    std::vector<std::string> names;      // an object's member names, in the text's order,
-    std::vector<JsonValue> values;       // and their values
+    std::string string;              // UTF-8
+    std::vector<JsonValue> items;    // an array's
+    std::vector<std::string> names;  // an object's member names, in the text's order,
+    std::vector<JsonValue> values;   // and their values
 
     // The member of an object by name (the last of that name), or null.
     const JsonValue* Find(std::string_view name) const;

@@ -27,7 +27,7 @@ struct AnalysisOptions {
     // The post-test section at the table's prevalence instead, when its
     // percent text (PretestPercentText) reads as a probability.
     bool pretestAtPrevalence = false;
-    bool withReport = true;         // compose the report's text (the batch needs none)
+    bool withReport = true;  // compose the report's text (the batch needs none)
 };
 
 struct TableAnalysis {

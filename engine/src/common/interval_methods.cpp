@@ -140,8 +140,7 @@ Limits NewcombeCombine(double p1, Limits w1, double p2, Limits w2) {
 }
 
 Limits NewcombeDifference(double x1, double n1, double x2, double n2, double z) {
-    return NewcombeCombine(x1 / n1, WilsonInterval(x1, n1, z), x2 / n2,
-                           WilsonInterval(x2, n2, z));
+    return NewcombeCombine(x1 / n1, WilsonInterval(x1, n1, z), x2 / n2, WilsonInterval(x2, n2, z));
 }
 
 double KappaStandardError(double a, double b, double c, double d) {

@@ -46,7 +46,8 @@ TableAnalysis Analyse(const std::array<std::string_view, 4>& cells, const Analys
         calculation.report = BuildReport(state, analysis.statistics);
     }
     if (options.withIntervals) {
-        const auto rows = ComputeIntervals(calculation.table, analysis.statistics, options.intervals);
+        const auto rows =
+            ComputeIntervals(calculation.table, analysis.statistics, options.intervals);
         analysis.intervals.assign(rows.begin(), rows.end());
     }
     // The prevalence as the window's field starts: its percent text must
@@ -56,16 +57,16 @@ TableAnalysis Analyse(const std::array<std::string_view, 4>& cells, const Analys
         ReadPretest(PretestPercentText(analysis.statistics.Prevalence), PretestScale::Percent).ok;
     if (options.pretest || atPrevalence) {
         const double pretest = atPrevalence ? analysis.statistics.Prevalence : *options.pretest;
-        analysis.posttest =
-            options.withIntervals
-                ? ComputePostTest(analysis.intervals, pretest, options.intervals)
-                : ComputePostTest(calculation.table, analysis.statistics, pretest,
-                                  options.intervals);
+        analysis.posttest = options.withIntervals
+                                ? ComputePostTest(analysis.intervals, pretest, options.intervals)
+                                : ComputePostTest(calculation.table, analysis.statistics, pretest,
+                                                  options.intervals);
     }
     return analysis;
 }
 
-TableAnalysis Analyse(const std::array<std::string_view, 4>& cells, const AnalysisOptions& options) {
+TableAnalysis Analyse(const std::array<std::string_view, 4>& cells,
+                      const AnalysisOptions& options) {
     CalculationState state;
     return Analyse(cells, options, state);
 }
