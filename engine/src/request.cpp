@@ -103,13 +103,6 @@ PretestChoice ReadPretestChoice(const JsonValue& request) {
     return choice;
 }
 
-void AppendMember(std::string& out, std::string_view name, std::string_view text) {
-    out += ',';
-    AppendJsonString(out, name);
-    out += ':';
-    AppendJsonString(out, text);
-}
-
 std::string AnswerTable(const JsonValue& request) {
     const JsonValue* cells = request.Find("cells");
     std::array<std::string, 4> texts;
@@ -160,12 +153,16 @@ std::string AnswerTable(const JsonValue& request) {
     }
     out += ']';
     if (pretest.given && analysis.calculation.report) {
-        AppendMember(out, "pretestText", pretestText);
-        AppendMember(out, "pretestError", reading.error);
+        out += ',';
+        AppendJsonMember(out, "pretestText", pretestText);
+        out += ',';
+        AppendJsonMember(out, "pretestError", reading.error);
         if (analysis.posttest) {
-            AppendMember(out, "nomogram", NomogramSvg(*analysis.posttest));
-            AppendMember(out, "nomogramNotes",
-                         NomogramNotes(NomogramContentOf(*analysis.posttest)));
+            out += ',';
+            AppendJsonMember(out, "nomogram", NomogramSvg(*analysis.posttest));
+            out += ',';
+            AppendJsonMember(out, "nomogramNotes",
+                             NomogramNotes(NomogramContentOf(*analysis.posttest)));
         }
     }
     out += "}\n";

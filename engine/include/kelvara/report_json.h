@@ -48,5 +48,9 @@ void AppendIntervalJson(std::string& out, const IntervalRow& row);
 void AppendJsonString(std::string& out, std::string_view text);
 // Appends a double in shortest round-trip form, or null when it is not finite.
 void AppendJsonNumber(std::string& out, double v);
+// Appends one member of an object, "name":value, without a separator: a
+// number as AppendJsonNumber writes it, or a string.
+void AppendJsonMember(std::string& out, std::string_view name, double v);
+void AppendJsonMember(std::string& out, std::string_view name, std::string_view text);
 
 }  // namespace kelvara

@@ -71,12 +71,6 @@ void AppendCellJson(std::string& out, const ResultCell& cell) {
     }
 }
 
-void AppendMember(std::string& out, std::string_view name, std::string_view text) {
-    AppendJsonString(out, name);
-    out += ':';
-    AppendJsonString(out, text);
-}
-
 }  // namespace
 
 std::string FormatResultNumber(double v, NumberRule rule) {
@@ -250,11 +244,11 @@ std::string ResultTableTabSeparated(const ResultTable& table) {
 
 void AppendResultTableJson(std::string& out, const ResultTable& table) {
     out += '{';
-    AppendMember(out, "key", table.key);
+    AppendJsonMember(out, "key", table.key);
     out += ',';
-    AppendMember(out, "heading", table.heading);
+    AppendJsonMember(out, "heading", table.heading);
     out += ',';
-    AppendMember(out, "conditions", table.conditions);
+    AppendJsonMember(out, "conditions", table.conditions);
     out += ",\"columns\":[";
     const std::vector<ResultColumn> columns = ResultColumns(table);
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -265,7 +259,7 @@ void AppendResultTableJson(std::string& out, const ResultTable& table) {
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const ResultRow& row = table.rows[i];
         out += i > 0 ? ",{" : "{";
-        AppendMember(out, "label", row.label);
+        AppendJsonMember(out, "label", row.label);
         out += ",\"estimate\":";
         AppendCellJson(out, row.estimate);
         out += ",\"lower\":";
@@ -274,10 +268,10 @@ void AppendResultTableJson(std::string& out, const ResultTable& table) {
         AppendCellJson(out, row.upper);
         if (table.methodColumn) {
             out += ',';
-            AppendMember(out, "method", row.method);
+            AppendJsonMember(out, "method", row.method);
         }
         out += ',';
-        AppendMember(out, "note", row.note);
+        AppendJsonMember(out, "note", row.note);
         out += '}';
     }
     out += "]}";

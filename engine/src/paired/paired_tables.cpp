@@ -153,37 +153,31 @@ ResultTable ComparisonTable(const PairedComparison& c) {
     return table;
 }
 
-void AppendMember(std::string& out, std::string_view name, double v) {
-    AppendJsonString(out, name);
-    out += ':';
-    AppendJsonNumber(out, v);
-}
-
 // {"estimate","lower","upper"} without the closing brace.
 void OpenEstimate(std::string& out, double estimate, bool defined, double lower, double upper) {
     out += '{';
-    AppendMember(out, "estimate", estimate);
+    AppendJsonMember(out, "estimate", estimate);
     out += ',';
-    AppendMember(out, "lower", defined ? lower : std::nan(""));
+    AppendJsonMember(out, "lower", defined ? lower : std::nan(""));
     out += ',';
-    AppendMember(out, "upper", defined ? upper : std::nan(""));
+    AppendJsonMember(out, "upper", defined ? upper : std::nan(""));
 }
 
 void AppendDifferenceJson(std::string& out, const PairedDifference& d) {
     OpenEstimate(out, d.tango.estimate, d.tango.defined, d.tango.lower, d.tango.upper);
     out += ",\"method\":\"tango\",\"newcombe\":{";
-    AppendMember(out, "lower", d.newcombe.lower);
+    AppendJsonMember(out, "lower", d.newcombe.lower);
     out += ',';
-    AppendMember(out, "upper", d.newcombe.upper);
+    AppendJsonMember(out, "upper", d.newcombe.upper);
     out += "},\"mcnemar\":{";
     const McNemarTest& m = d.mcnemar;
-    AppendMember(out, "exact", m.exact);
+    AppendJsonMember(out, "exact", m.exact);
     out += ',';
-    AppendMember(out, "midp", m.midp);
+    AppendJsonMember(out, "midp", m.midp);
     out += ',';
-    AppendMember(out, "asymptotic", m.chiSquareDefined ? m.asymptotic : std::nan(""));
+    AppendJsonMember(out, "asymptotic", m.chiSquareDefined ? m.asymptotic : std::nan(""));
     out += ',';
-    AppendMember(out, "chi2", m.chiSquareDefined ? m.chiSquare : std::nan(""));
+    AppendJsonMember(out, "chi2", m.chiSquareDefined ? m.chiSquare : std::nan(""));
     out += "}}";
 }
 

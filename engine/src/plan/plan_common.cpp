@@ -69,9 +69,7 @@ std::int64_t RoundUp(double v) {
 
 void AppendNumberMember(std::string& out, std::string_view name, double v) {
     out += ',';
-    AppendJsonString(out, name);
-    out += ':';
-    AppendJsonNumber(out, v);
+    AppendJsonMember(out, name, v);
 }
 
 void AppendOptionalMember(std::string& out, std::string_view name, std::optional<double> v) {
@@ -86,9 +84,7 @@ void AppendOptionalMember(std::string& out, std::string_view name, std::optional
 
 void AppendTextMember(std::string& out, std::string_view name, std::string_view text) {
     out += ',';
-    AppendJsonString(out, name);
-    out += ':';
-    AppendJsonString(out, text);
+    AppendJsonMember(out, name, text);
 }
 
 void CloseWithSentenceAndTable(std::string& out, const std::string& sentence,

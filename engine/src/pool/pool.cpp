@@ -116,20 +116,16 @@ void AddModelNotes(const std::vector<StudyCounts>& counts, PoolResult& result) {
                                " studies the correlation of logit sensitivity and logit "
                                "specificity is held at 0; it is estimated from four studies on");
     }
-    if (std::isinf(result.fit.mu1)) {
-        result.notes.emplace_back(result.fit.mu1 > 0
-                                      ? "every study has sensitivity 1: the summary sensitivity "
-                                        "is 1, without an interval"
-                                      : "every study has sensitivity 0: the summary sensitivity "
-                                        "is 0, without an interval");
-    }
-    if (std::isinf(result.fit.mu2)) {
-        result.notes.emplace_back(result.fit.mu2 > 0
-                                      ? "every study has specificity 1: the summary specificity "
-                                        "is 1, without an interval"
-                                      : "every study has specificity 0: the summary specificity "
-                                        "is 0, without an interval");
-    }
+    // An infinite logit: every study has the proportion 1 (or 0).
+    const auto allAlike = [&result](double logit, const std::string& name) {
+        if (std::isinf(logit)) {
+            const std::string value = logit > 0 ? "1" : "0";
+            result.notes.push_back("every study has " + name + " " + value + ": the summary " +
+                                   name + " is " + value + ", without an interval");
+        }
+    };
+    allAlike(result.fit.mu1, "sensitivity");
+    allAlike(result.fit.mu2, "specificity");
     for (const std::string& note : result.fit.notes) {
         result.notes.push_back(note);
     }

@@ -107,6 +107,18 @@ void AppendJsonNumber(std::string& out, double v) {
     out.append(buffer.data(), result.ptr);
 }
 
+void AppendJsonMember(std::string& out, std::string_view name, double v) {
+    AppendJsonString(out, name);
+    out += ':';
+    AppendJsonNumber(out, v);
+}
+
+void AppendJsonMember(std::string& out, std::string_view name, std::string_view text) {
+    AppendJsonString(out, name);
+    out += ':';
+    AppendJsonString(out, text);
+}
+
 void AppendIntervalJson(std::string& out, const IntervalRow& row) {
     out += "{\"defined\":";
     out += row.defined ? "true" : "false";
