@@ -10,6 +10,7 @@
 
 #include "byte_source.h"
 
+#include "kelvara/csv.h"
 #include "kelvara/intervals.h"
 
 namespace kelvara::cli {
@@ -27,7 +28,7 @@ struct BatchSettings {
 };
 
 // The longest input line taken; a longer one is a bad row.
-inline constexpr std::size_t kMaxBatchLine = 65536;
+inline constexpr std::size_t kMaxBatchLine = kMaxCsvLine;
 
 // The most threads --jobs takes.
 inline constexpr unsigned kMaxBatchJobs = 256;

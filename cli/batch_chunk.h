@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "kelvara/csv.h"
+
 namespace kelvara::cli {
 
-// What the lines before a line have decided about it: whether it is the
-// first record (which may be a header and may begin with a byte order mark),
-// and how many fields a row has (4 or 5; 0 while no line has fixed it).
-struct BatchLayout {
-    bool firstRecord = true;
-    std::size_t expected = 0;
-    // With --pretest: where a header's "pretest" column stands, if it has one
-    // (`expected` counts the other fields).
-    std::optional<std::size_t> pretestColumn;
-
-    // Once settled, no later line changes it.
-    bool Settled() const { return !firstRecord && expected != 0; }
-};
+// What the lines before a line have decided about it (the CSV reader's
+// layout; with --pretest, its extra column is the "pretest" column).
+using BatchLayout = CsvLayout;
 
 struct BatchLine {
     std::size_t begin = 0;  // in BatchChunk::text

@@ -31,16 +31,6 @@ ValueOption TakeValue(std::string_view name, std::span<const std::string_view> a
     return value.empty() ? ValueOption::Missing : ValueOption::Taken;
 }
 
-// A whole number from `low` to `high`, digits only.
-std::optional<unsigned> WholeNumber(std::string_view text, unsigned low, unsigned high) {
-    unsigned number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || number < low || number > high) {
-        return std::nullopt;
-    }
-    return number;
-}
-
 // "-5", "-.5" and "-0" are cell texts, not options.
 bool LooksLikeNegativeNumber(std::string_view arg) {
     if (arg.size() < 2 || arg[0] != '-') {
@@ -52,6 +42,28 @@ bool LooksLikeNegativeNumber(std::string_view arg) {
 }
 
 }  // namespace
+
+std::optional<unsigned> ParseJobs(std::string_view text) {
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < 1 ||
+        number > kMaxBatchJobs) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+bool TakeOptionValue(std::string_view name, std::span<const std::string_view> args, std::size_t& i,
+                     std::optional<std::string_view>& slot, bool& bad) {
+    std::string_view value;
+    const ValueOption taken = TakeValue(name, args, i, value);
+    if (taken == ValueOption::Other) {
+        return false;
+    }
+    bad = bad || taken == ValueOption::Missing || slot.has_value();
+    slot = value;
+    return true;
+}
 
 std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
     Options options;
@@ -91,7 +103,7 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
             if (jobs == ValueOption::Missing || options.jobs) {
                 return std::nullopt;
             }
-            options.jobs = WholeNumber(value, 1, kMaxBatchJobs);
+            options.jobs = ParseJobs(value);
             if (!options.jobs) {
                 return std::nullopt;
             }

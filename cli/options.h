@@ -33,6 +33,16 @@ struct Options {
 // follows them.
 std::optional<Options> ParseOptions(std::span<const std::string_view> args);
 
+// The number of --jobs: digits only, a whole number from 1 to kMaxBatchJobs.
+std::optional<unsigned> ParseJobs(std::string_view text);
+
+// Takes the value of option `name` at args[i], given as "--name VALUE" (then
+// `i` moves to the value) or "--name=VALUE", into `slot`. False when args[i]
+// is not that option; sets `bad` for the option without its value, with an
+// empty one, or given twice.
+bool TakeOptionValue(std::string_view name, std::span<const std::string_view> args, std::size_t& i,
+                     std::optional<std::string_view>& slot, bool& bad);
+
 // The interval options that --level and --method choose (the defaults for
 // those not given). Nothing, with the one-line reason in `error`, for a level
 // ParseLevel does not take, a method name ParseProportionMethod does not

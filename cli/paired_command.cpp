@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "batch.h"
+#include "batch_rows.h"
 #include "kelvara/paired.h"
 #include "kelvara/result_table.h"
 #include "options.h"
+#include "paired_batch.h"
 
 namespace kelvara::cli {
 
@@ -16,6 +19,8 @@ struct PairedArguments {
     bool json = false;
     std::optional<std::string_view> level;
     std::optional<std::string_view> method;
+    std::optional<std::string_view> batch;  // FILE, or "-" for standard input
+    std::optional<std::string_view> jobs;
     std::vector<std::string_view> counts;
 };
 
@@ -70,27 +75,54 @@ std::optional<PairedArguments> ParsePairedArguments(std::span<const std::string_
         } else if (arg == "--json" && !parsed.json) {
             parsed.json = true;
         } else if (!TakeValue("--level", args, i, parsed.level, bad) &&
-                   !TakeValue("--method", args, i, parsed.method, bad)) {
+                   !TakeValue("--method", args, i, parsed.method, bad) &&
+                   !TakeValue("--batch", args, i, parsed.batch, bad) &&
+                   !TakeValue("--jobs", args, i, parsed.jobs, bad)) {
             bad = true;
         }
     }
     if (bad || !paired) {
         return std::nullopt;
     }
+    // A batch takes no counts and writes no JSON; --jobs is for a batch, and
+    // one comparison takes eight counts.
+    const bool batchUsage = parsed.batch && parsed.counts.empty() && !parsed.json &&
+                            (!parsed.jobs || ParseJobs(*parsed.jobs));
+    const bool singleUsage =
+        !parsed.batch && !parsed.jobs && parsed.counts.size() == kPairedCellCount;
+    if (!batchUsage && !singleUsage) {
+        return std::nullopt;
+    }
     return parsed;
+}
+
+int RunPairedBatchCommand(const PairedArguments& parsed, const IntervalOptions& intervals,
+                          std::ostream& out, std::ostream& err, const CommandStreams& streams) {
+    PairedBatchSettings settings;
+    settings.progress = streams.errIsTerminal;
+    settings.jobs = parsed.jobs ? *ParseJobs(*parsed.jobs) : DefaultBatchJobs();
+    settings.intervals = intervals;
+    return RunOnBatchInput(*parsed.batch, streams.in, err,
+                           [&](ByteSource& in, std::string_view name) {
+                               return RunPairedBatch(in, name, out, err, settings);
+                           });
 }
 
 }  // namespace
 
-int RunPairedCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err) {
+int RunPairedCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
+                     const CommandStreams& streams) {
     const std::optional<PairedArguments> parsed = ParsePairedArguments(args);
-    if (!parsed || parsed->counts.size() != kPairedCellCount) {
+    if (!parsed) {
         err << kPairedUsage;
         return 2;
     }
     std::string error;
     const std::optional<IntervalOptions> options =
         ReadLevelAndMethod(parsed->level, parsed->method, error);
+    if (options && parsed->batch) {
+        return RunPairedBatchCommand(*parsed, *options, out, err, streams);
+    }
     const std::optional<PairedTable> table =
         options ? ReadPairedTable(parsed->counts, error) : std::nullopt;
     if (!table) {

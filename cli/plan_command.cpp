@@ -4,9 +4,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "kelvara/number_format.h"
 #include "kelvara/plan.h"
+#include "kelvara/plan_inputs.h"
 #include "kelvara/report.h"
 
 namespace kelvara::cli {
@@ -120,54 +121,34 @@ std::optional<Failure> CheckOptions(PlanArgs& read) {
     return std::nullopt;
 }
 
-// A fraction (0.9) or a percentage (90%): the percentage's decimal point is
-// moved by the exponent, so that "90%" reads as the very double of "0.9".
-std::optional<double> ReadNumber(std::string_view text) {
-    std::string digits(text);
-    if (!digits.empty() && digits.back() == '%') {
-        digits.pop_back();
-        if (digits.find_first_of("eE") != std::string::npos) {
-            return std::nullopt;
+// The plan's inputs: every option but --plan, by its name without "--".
+std::vector<PlanInputText> InputsOf(const PlanArgs& read) {
+    std::vector<PlanInputText> inputs;
+    for (const auto& [name, value] : read.values) {
+        if (name != "--plan") {
+            inputs.push_back({name.substr(2), value});
         }
-        digits += "e-2";
     }
-    // The whole text one decimal number, read as every number of the
-    // program is (the same on every platform).
-    if (digits.empty() || NumberLength(digits) != digits.size()) {
-        return std::nullopt;
-    }
-    return TextToNumber(digits);
+    return inputs;
 }
 
-// The value of an option, when given; a failure for a text that is no
-// number.
-struct Reader {
-    const PlanArgs& read;
-    std::optional<Failure> failure;
-
-    std::optional<double> Optional(std::string_view name) {
-        const auto found = read.values.find(name);
-        if (found == read.values.end()) {
-            return std::nullopt;
-        }
-        const std::optional<double> v = ReadNumber(found->second);
-        if (!v && !failure) {
-            failure = Failure{std::string(name) + ": \"" + std::string(found->second) +
-                              "\" is not a number; write a fraction (0.9) or a percentage (90%)"};
-        }
-        return v;
+// What is wrong with the inputs, in the command line's words.
+Failure FailureOf(const PlanArgs& read, const PlanInputError& error) {
+    const std::string option = "--" + std::string(error.name);
+    switch (error.kind) {
+        case PlanInputError::Kind::Missing:
+            return {"--plan " + std::string(read.kindText) + " needs " + option};
+        case PlanInputError::Kind::NotANumber:
+            return {option + ": \"" + std::string(error.text) + "\" " +
+                    std::string(kPlanNumberAdvice)};
+        case PlanInputError::Kind::NotOneOfTwo:
+            return {"--plan " + std::string(read.kindText) +
+                    " needs either --sensitivity or --specificity"};
+        case PlanInputError::Kind::WrongPair:
+            break;
     }
-
-    double Required(std::string_view name) {
-        if (!read.values.contains(name) && !failure) {
-            failure =
-                Failure{"--plan " + std::string(read.kindText) + " needs " + std::string(name)};
-        }
-        return Optional(name).value_or(0);
-    }
-
-    double Level() { return Optional("--level").value_or(0.95); }
-};
+    return {option + " goes with --" + std::string(error.with)};
+}
 
 void WriteText(std::ostream& out, const ResultTable& table, const std::string& sentence) {
     std::string text = ResultTableText(table, kLineEnd);
@@ -177,101 +158,32 @@ void WriteText(std::ostream& out, const ResultTable& table, const std::string& s
     out << text;
 }
 
-// Which proportion an exact or paired plan is about: --sensitivity or
-// --specificity, one of them.
-std::optional<PlanProportion> ChooseProportion(const PlanArgs& read, Reader& reader) {
-    const bool sensitivity = read.values.contains("--sensitivity");
-    const bool specificity = read.values.contains("--specificity");
-    if (sensitivity == specificity && !reader.failure) {
-        reader.failure = Failure{"--plan " + std::string(read.kindText) +
-                                 " needs either --sensitivity or --specificity"};
-    }
-    return sensitivity ? PlanProportion::Sensitivity : PlanProportion::Specificity;
-}
-
-std::optional<Failure> RunPrecision(const PlanArgs& read, std::ostream& out) {
-    Reader reader{read, std::nullopt};
-    PrecisionPlanInput input;
-    input.sensitivity = reader.Optional("--sensitivity");
-    input.specificity = reader.Optional("--specificity");
-    input.prevalence = reader.Required("--prevalence");
-    input.halfWidth = reader.Required("--width");
-    input.level = reader.Level();
-    if (reader.failure) {
-        return reader.failure;
+// Reads the inputs by `readInput`, makes the plan and writes its table and
+// sentence, or its JSON.
+template <typename Plan, typename Input>
+std::optional<Failure> RunPlan(const PlanArgs& read, std::ostream& out,
+                               std::optional<Input> (*readInput)(std::span<const PlanInputText>,
+                                                                 PlanInputError&),
+                               std::optional<Plan> (*plan)(const Input&, std::string*),
+                               void (*appendJson)(std::string&, const Plan&),
+                               ResultTable (*table)(const Plan&),
+                               std::string (*sentence)(const Plan&)) {
+    PlanInputError inputError;
+    const std::optional<Input> input = readInput(InputsOf(read), inputError);
+    if (!input) {
+        return FailureOf(read, inputError);
     }
     std::string error;
-    const std::optional<PrecisionPlan> plan = PlanPrecision(input, &error);
-    if (!plan) {
+    const std::optional<Plan> planned = plan(*input, &error);
+    if (!planned) {
         return Failure{error};
     }
     if (read.json) {
         std::string json;
-        AppendPrecisionPlanJson(json, *plan);
+        appendJson(json, *planned);
         out << json << '\n';
     } else {
-        WriteText(out, PrecisionPlanTable(*plan), PrecisionPlanSentence(*plan));
-    }
-    return std::nullopt;
-}
-
-std::optional<Failure> RunExact(const PlanArgs& read, std::ostream& out) {
-    Reader reader{read, std::nullopt};
-    ExactPlanInput input;
-    input.proportion = *ChooseProportion(read, reader);
-    input.expected = reader.Required(
-        input.proportion == PlanProportion::Sensitivity ? "--sensitivity" : "--specificity");
-    input.minimum = reader.Required("--minimum");
-    input.power = reader.Required("--power");
-    input.level = reader.Level();
-    if (reader.failure) {
-        return reader.failure;
-    }
-    std::string error;
-    const std::optional<ExactPlan> plan = PlanExact(input, &error);
-    if (!plan) {
-        return Failure{error};
-    }
-    if (read.json) {
-        std::string json;
-        AppendExactPlanJson(json, *plan);
-        out << json << '\n';
-    } else {
-        WriteText(out, ExactPlanTable(*plan), ExactPlanSentence(*plan));
-    }
-    return std::nullopt;
-}
-
-std::optional<Failure> RunPaired(const PlanArgs& read, std::ostream& out) {
-    Reader reader{read, std::nullopt};
-    PairedPlanInput input;
-    input.proportion = *ChooseProportion(read, reader);
-    const bool sensitivity = input.proportion == PlanProportion::Sensitivity;
-    input.first = reader.Required(sensitivity ? "--sensitivity" : "--specificity");
-    input.second = reader.Required(sensitivity ? "--sensitivity2" : "--specificity2");
-    if (read.values.contains(sensitivity ? "--specificity2" : "--sensitivity2") &&
-        !reader.failure) {
-        reader.failure = Failure{sensitivity ? "--specificity2 goes with --specificity"
-                                             : "--sensitivity2 goes with --sensitivity"};
-    }
-    input.discordant = reader.Optional("--discordant");
-    input.power = reader.Required("--power");
-    input.prevalence = reader.Required("--prevalence");
-    input.level = reader.Level();
-    if (reader.failure) {
-        return reader.failure;
-    }
-    std::string error;
-    const std::optional<PairedPlan> plan = PlanPaired(input, &error);
-    if (!plan) {
-        return Failure{error};
-    }
-    if (read.json) {
-        std::string json;
-        AppendPairedPlanJson(json, *plan);
-        out << json << '\n';
-    } else {
-        WriteText(out, PairedPlanTable(*plan), PairedPlanSentence(*plan));
+        WriteText(out, table(*planned), sentence(*planned));
     }
     return std::nullopt;
 }
@@ -287,13 +199,19 @@ int RunPlanCommand(std::span<const std::string_view> args, std::ostream& out, st
     if (!failure) {
         switch (*read.kind) {
             case PlanKind::Precision:
-                failure = RunPrecision(read, out);
+                failure = RunPlan<PrecisionPlan>(read, out, &ReadPrecisionPlanInput, &PlanPrecision,
+                                                 &AppendPrecisionPlanJson, &PrecisionPlanTable,
+                                                 &PrecisionPlanSentence);
                 break;
             case PlanKind::Exact:
-                failure = RunExact(read, out);
+                failure =
+                    RunPlan<ExactPlan>(read, out, &ReadExactPlanInput, &PlanExact,
+                                       &AppendExactPlanJson, &ExactPlanTable, &ExactPlanSentence);
                 break;
             case PlanKind::Paired:
-                failure = RunPaired(read, out);
+                failure = RunPlan<PairedPlan>(read, out, &ReadPairedPlanInput, &PlanPaired,
+                                              &AppendPairedPlanJson, &PairedPlanTable,
+                                              &PairedPlanSentence);
                 break;
         }
     }

@@ -1,18 +1,12 @@
 #include "report_command.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "batch.h"
-#include "fd_source.h"
+#include "batch_rows.h"
 #include "kelvara/intervals.h"
 #include "kelvara/posttest.h"
 #include "kelvara/report.h"
@@ -22,6 +16,7 @@
 #include "options.h"
 #include "paired_command.h"
 #include "plan_command.h"
+#include "pool_command.h"
 
 namespace kelvara::cli {
 
@@ -33,6 +28,9 @@ constexpr std::string_view kUsage =
     "                      [--jobs N]\n"
     "       kelvara-report --paired [--json] [--level L] [--method M] [--]\n"
     "                      S11 S10 S01 S00 R11 R10 R01 R00\n"
+    "       kelvara-report --paired --batch FILE [--level L] [--method M] [--jobs N]\n"
+    "       kelvara-report --pool FILE [--json] [--model glmm|reitsma] [--level L]\n"
+    "                      [--method M] [--pretest P] [--svg forest|sroc]\n"
     "       kelvara-report --plan precision|exact|paired [--json] [--level L] ...\n"
     "       kelvara-report --help | --version\n";
 
@@ -100,6 +98,17 @@ void AppendComparisonAndPlanHelp(std::string& help) {
         "  --paired      compare two tests from the paired counts S11 S10 S01 S00 (with\n"
         "                the disorder: both positive, test 1 only, test 2 only, both\n"
         "                negative) and R11 R10 R01 R00 (without it, likewise)\n"
+        "  --paired --batch FILE  one comparison per CSV row s11,s10,s01,s00,r11,\n"
+        "                r10,r01,r00 or id,s11,...,r00 (optional header line), with\n"
+        "                --jobs N as for --batch; columns sens1, spec1, sens2, spec2\n"
+        "                (each test), sensDiff and specDiff (test 2 - test 1, Tango's\n"
+        "                limits) with Newcombe's limits and McNemar's exact, mid-p\n"
+        "                and asymptotic p and chi-square, and the ratios sensRatio,\n"
+        "                specRatio, fpfRatio, ppvRatio, npvRatio, lrPosRatio and\n"
+        "                lrNegRatio (test 2 / test 1); limits in NAME_lower and\n"
+        "                NAME_upper; ppvRatio and npvRatio hold only where the\n"
+        "                study's prevalence is the population's (a cohort, not a\n"
+        "                case-control sample)\n"
         "\n"
         "Planning a study (with --json and --level; proportions as 0.9 or 90%):\n"
         "  --plan KIND        the number of patients a study needs: precision\n"
@@ -123,6 +132,7 @@ void AppendComparisonAndPlanHelp(std::string& help) {
 std::string HelpText() {
     std::string help(kUsage);
     AppendTableHelp(help);
+    AppendPoolHelp(help);
     AppendComparisonAndPlanHelp(help);
     help +=
         "\n"
@@ -131,8 +141,8 @@ std::string HelpText() {
         "\n"
         "Check messages and bad batch rows go to standard error. Exit status:\n"
         "0 done, 1 no data to calculate, 2 wrong usage (a bad level, method,\n"
-        "pre-test probability, count or planning value among it), 3 a batch row was\n"
-        "bad, 4 the batch input cannot be read.\n";
+        "pre-test probability, count or planning value among it), 3 a batch or pool\n"
+        "row was bad, 4 the input cannot be read, 5 fewer than two studies to pool.\n";
     return help;
 }
 constexpr std::string_view kVersionLine = "kelvara-report " KELVARA_VERSION "\n";
@@ -146,20 +156,10 @@ int RunBatchCommand(const Options& options, const IntervalOptions& intervals,
     settings.jobs = options.jobs.value_or(DefaultBatchJobs());
     settings.intervals = intervals;
     settings.pretest = pretest;
-    if (*options.batch == "-") {
-        std::istringstream none;
-        return RunBatch(streams.in != nullptr ? *streams.in : none, out, err, settings);
-    }
-    const std::string path(*options.batch);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err << "kelvara-report: cannot read " << path << ": " << std::strerror(errno) << '\n';
-        return 4;
-    }
-    FdSource file(fd);
-    const int status = RunBatch(file, path, out, err, settings);
-    ::close(fd);
-    return status;
+    return RunOnBatchInput(*options.batch, streams.in, err,
+                           [&](ByteSource& in, std::string_view name) {
+                               return RunBatch(in, name, out, err, settings);
+                           });
 }
 
 // Whether the arguments name the mode `option` before an end of options.
@@ -196,8 +196,11 @@ int RunReportCommand(std::span<const std::string_view> args, std::ostream& out, 
         if (HasMode(args, "--plan")) {
             return RunPlanCommand(args, out, err);
         }
+        if (HasMode(args, "--pool")) {
+            return RunPoolCommand(args, out, err, streams);
+        }
         if (HasMode(args, "--paired")) {
-            return RunPairedCommand(args, out, err);
+            return RunPairedCommand(args, out, err, streams);
         }
     }
     const std::optional<Options> options = ParseOptions(args);

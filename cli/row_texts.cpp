@@ -1,19 +1,15 @@
 #include "row_texts.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "kelvara/csv.h"
 
 namespace kelvara::cli {
 
 void AppendShortest(std::string& out, double v) {
-    if (!std::isfinite(v)) {
-        return;
-    }
-    std::array<char, 32> buffer;  // written by to_chars before it is read
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
-    out.append(buffer.data(), result.ptr);
+    AppendCsvNumber(out, v);
 }
 
 void RowTexts::NextRow() {

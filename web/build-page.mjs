@@ -2,19 +2,21 @@
 // the help text, the licence notices and the engine module (gzip, then
 // base64: the browser reads the page's text a third as long as the module
 // itself would make it) put in, one file.
-//   node build-page.mjs OUT.html ENGINE.wasm TEMPLATE.html STYLE.css ENGINE.js SCRIPT.js HELP.txt VERSION NOTICES
-// ENGINE.js, which loads the module and calls it, goes in before SCRIPT.js, the page's behaviour.
+//   node build-page.mjs OUT.html ENGINE.wasm TEMPLATE.html STYLE.css ENGINE.js HELP.txt VERSION NOTICES SCRIPT.js...
+// ENGINE.js, which loads the module and calls it, goes in before the
+// SCRIPT.js files, the page's behaviour, which follow one another in the
+// order given (the first, the table's, has what the others share).
 // The help text's version placeholder becomes VERSION; NOTICES is the
 // copyright file that the Debian package installs too.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { gzipSync, constants } from 'node:zlib';
 
-const [out, wasm, template, style, engineScript, script, help, version, notices] = process.argv.slice(2);
+const [out, wasm, template, style, engineScript, help, version, notices, ...scripts] = process.argv.slice(2);
 const read = (file) => readFileSync(file, 'utf8');
 const escapeHtml = (text) =>
   text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
-const js = read(script);
+const js = scripts.map((script) => read(script).trimEnd()).join('\n');
 const engineJs = read(engineScript);
 const css = read(style);
 if (/<\/script/i.test(js) || /<\/script/i.test(engineJs) || /<\/style/i.test(css)) {

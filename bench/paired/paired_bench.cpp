@@ -3,6 +3,7 @@
 // text the command line prints or the JSON of --json.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,21 @@ void BM_ComparisonAndJson(benchmark::State& bench) {
     });
 }
 BENCHMARK(BM_ComparisonAndJson);
+
+// McNemar's test alone, over the discordant pairs of the same tables.
+void BM_McNemar(benchmark::State& bench) {
+    std::vector<std::array<double, 2>> pairs;
+    for (const kelvara::PairedTable& t : Tables()) {
+        pairs.push_back({t.s10, t.s01});
+        pairs.push_back({t.r10, t.r01});
+    }
+    std::size_t i = 0;
+    for (auto _ : bench) {
+        const auto& [only1, only2] = pairs[i++ % pairs.size()];
+        benchmark::DoNotOptimize(kelvara::McNemar(only1, only2));
+    }
+}
+BENCHMARK(BM_McNemar);
 
 }  // namespace
 

@@ -1,13 +1,16 @@
 // The fits of the pooling on 10, 100 and 1,000 generated studies (goals:
 // the GLMM on 100 studies under 50 ms, on 1,000 under 1 s), the model fit
-// alone and the whole analysis with leave-one-out.
+// alone and the whole analysis with leave-one-out; and drawing its forest
+// and SROC plots of 80 studies (goal: each under 10 ms).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kelvara/pool.h"
+#include "kelvara/pool_svg.h"
 
 namespace {
 
@@ -71,6 +74,35 @@ BENCHMARK(BM_PoolStudies)
     ->Args({100, 0, 1})
     ->Args({100, 1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// Drawing the forest and the SROC plot of a pooling of 80 studies (goal:
+// each under 10 ms); the pooling itself is done once, outside the loop.
+kelvara::PoolResult PooledForDrawing(int count) {
+    std::vector<kelvara::PoolStudy> studies;
+    for (const auto& c : Generate(count)) {
+        studies.push_back(
+            {0, "Study " + std::to_string(studies.size() + 1), c.tp, c.fp, c.fn, c.tn});
+    }
+    kelvara::PoolOptions options;
+    options.leaveOneOut = false;
+    return kelvara::PoolStudies(studies, options);
+}
+
+void BM_PoolForestSvg(benchmark::State& state) {
+    const kelvara::PoolResult result = PooledForDrawing(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kelvara::PoolForestSvg(result));
+    }
+}
+BENCHMARK(BM_PoolForestSvg)->Arg(80)->Unit(benchmark::kMillisecond);
+
+void BM_PoolSrocSvg(benchmark::State& state) {
+    const kelvara::PoolResult result = PooledForDrawing(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kelvara::PoolSrocSvg(result));
+    }
+}
+BENCHMARK(BM_PoolSrocSvg)->Arg(80)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

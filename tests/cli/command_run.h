@@ -23,6 +23,9 @@ inline constexpr std::string_view kExpectedUsage =
     "                      [--jobs N]\n"
     "       kelvara-report --paired [--json] [--level L] [--method M] [--]\n"
     "                      S11 S10 S01 S00 R11 R10 R01 R00\n"
+    "       kelvara-report --paired --batch FILE [--level L] [--method M] [--jobs N]\n"
+    "       kelvara-report --pool FILE [--json] [--model glmm|reitsma] [--level L]\n"
+    "                      [--method M] [--pretest P] [--svg forest|sroc]\n"
     "       kelvara-report --plan precision|exact|paired [--json] [--level L] ...\n"
     "       kelvara-report --help | --version\n";
 

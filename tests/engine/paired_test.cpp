@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "binomial.h"
 #include "paired_reference.h"
 
 namespace kelvara {
@@ -140,6 +142,22 @@ TEST(PairedMcNemar, MatchesTheBinomialSummedTermByTerm) {
             EXPECT_NEAR(test.asymptotic,
                         2 * (1 - 0.5 * std::erfc(-std::sqrt(chi) / std::sqrt(2.0))), 1e-12);
         }
+    }
+}
+
+// Far out in the tail, and with a million discordant pairs and more: the
+// binomial's tails summed term by term, P[X <= low] as P[X >= m - low].
+TEST(PairedMcNemar, FarTailsAndManyPairsMatchTheBinomialSummed) {
+    const std::array<std::int64_t, 2> cases[] = {
+        {30, 1080}, {900, 1}, {499000, 501000}, {999000, 1001500}};
+    for (const auto& [only1, only2] : cases) {
+        const std::int64_t m = only1 + only2;
+        const std::int64_t low = std::min(only1, only2);
+        const double atMost = reference::BinomialUpperTail(m, m - low, 0.5);
+        const double at = reference::BinomialProbability(m, low, 0.5);
+        const McNemarTest test = McNemar(static_cast<double>(only1), static_cast<double>(only2));
+        EXPECT_NEAR(test.exact, 2 * atMost, 1e-9 * test.exact) << only1 << " " << only2;
+        EXPECT_NEAR(test.midp, 2 * atMost - at, 1e-9 * test.midp) << only1 << " " << only2;
     }
 }
 

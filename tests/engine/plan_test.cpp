@@ -8,32 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "binomial.h"
+
 namespace kelvara {
 namespace {
 
+using reference::BinomialProbability;
+using reference::BinomialUpperTail;
+using reference::LeastClearing;
+
 // ---------------------------------------------------------------------------
 // Independent computations, written here from the definitions.
-
-// P(X = k) for X binomial(n, p), from the log of the binomial coefficient.
-double BinomialProbability(std::int64_t n, std::int64_t k, double p) {
-    if (k < 0 || k > n) {
-        return 0;
-    }
-    const long double logCoefficient = std::lgamma(static_cast<long double>(n) + 1) -
-                                       std::lgamma(static_cast<long double>(k) + 1) -
-                                       std::lgamma(static_cast<long double>(n - k) + 1);
-    return static_cast<double>(std::exp(logCoefficient + k * std::log(static_cast<long double>(p)) +
-                                        (n - k) * std::log1p(-static_cast<long double>(p))));
-}
-
-// P(X >= x), summed term by term.
-double BinomialUpperTail(std::int64_t n, std::int64_t x, double p) {
-    long double sum = 0;
-    for (std::int64_t k = std::max<std::int64_t>(x, 0); k <= n; ++k) {
-        sum += BinomialProbability(n, k, p);
-    }
-    return static_cast<double>(sum);
-}
 
 // The Clopper-Pearson lower limit of x out of n (x >= 1) by its definition:
 // the p at which P(X >= x | p) is alpha / 2, by bisection.
@@ -47,25 +32,9 @@ double ClopperPearsonLower(std::int64_t n, std::int64_t x, double level) {
     return (low + high) / 2;
 }
 
-// The least x whose lower limit lies above p0: the limit lies above p0
-// exactly when P(X >= x | p0) < alpha / 2, the tail growing with p. The tail
-// is summed from x = n down. n + 1 when no x out of n clears it.
-std::int64_t LeastClearing(std::int64_t n, double p0, double level) {
-    long double tail = 0;
-    std::int64_t least = n + 1;
-    for (std::int64_t x = n; x >= 0; --x) {
-        tail += BinomialProbability(n, x, p0);
-        if (!(tail < (1 - level) / 2)) {
-            break;
-        }
-        least = x;
-    }
-    return least;
-}
-
 // The power of the exact plan at n, by enumerating the binomial.
 double BruteForcePower(const ExactPlanInput& in, std::int64_t n) {
-    return BinomialUpperTail(n, LeastClearing(n, in.minimum, in.level), in.expected);
+    return reference::ExactPowerByEnumeration(n, in.expected, in.minimum, in.level);
 }
 
 // The power of McNemar's test (two-sided, without continuity correction,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kelvara/pool.h"
+#include "pool_data.h"
 
 namespace {
 
@@ -19,16 +20,8 @@ using kelvara::PoolModel;
 using kelvara::PoolResult;
 using kelvara::PoolStudy;
 using kelvara::StudyCounts;
-
-std::vector<PoolStudy> Studies(const std::vector<StudyCounts>& counts) {
-    std::vector<PoolStudy> out;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        const StudyCounts& c = counts[i];
-        out.push_back(
-            {static_cast<int>(i) + 2, "S" + std::to_string(i + 1), c.tp, c.fp, c.fn, c.tn});
-    }
-    return out;
-}
+using kelvara::reference::kTelomerase;
+using kelvara::reference::StudiesOf;
 
 bool Contains(const std::vector<std::string>& notes, const std::string& part) {
     for (const std::string& n : notes) {
@@ -56,11 +49,6 @@ struct Case {
     const char* name;
     std::vector<StudyCounts> data;
     const char* note;  // a note the GLMM fit must carry, "" for none
-};
-
-const std::vector<StudyCounts> kTelomerase = {
-    {25, 1, 8, 25}, {17, 3, 4, 11},  {88, 16, 16, 31}, {16, 3, 10, 80}, {40, 1, 17, 137},
-    {38, 6, 9, 24}, {23, 0, 19, 12}, {27, 2, 6, 18},   {14, 3, 3, 29},  {37, 22, 7, 7},
 };
 
 // Sensitivity and specificity rising together from study to study.
@@ -100,7 +88,7 @@ TEST_P(PoolCases, EveryModelGivesAWellFormedResult) {
         SCOPED_TRACE(model == PoolModel::Glmm ? "glmm" : "reitsma");
         kelvara::PoolOptions options;
         options.model = model;
-        const PoolResult r = kelvara::PoolStudies(Studies(c.data), options);
+        const PoolResult r = kelvara::PoolStudies(StudiesOf(c.data), options);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_TRUE(r.fit.converged);
         ExpectWellFormed(r.summary.sensitivity, "Se");
@@ -202,7 +190,7 @@ TEST(PoolEdges, IdenticalStudiesGiveThePooledBinomial) {
 TEST(PoolEdges, EverySpecificityOne) {
     const std::vector<StudyCounts> data = {
         {20, 0, 5, 30}, {15, 0, 10, 25}, {30, 0, 3, 50}, {12, 0, 8, 40}};
-    const PoolResult r = kelvara::PoolStudies(Studies(data));
+    const PoolResult r = kelvara::PoolStudies(StudiesOf(data));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.summary.specificity.estimate, 1.0);
     EXPECT_TRUE(std::isinf(r.fit.mu2));
@@ -218,7 +206,7 @@ TEST(PoolEdges, EverySpecificityOne) {
 // Two studies: the correlation is held at 0, both variances estimated.
 TEST(PoolEdges, TwoStudiesHoldTheCorrelation) {
     const std::vector<StudyCounts> data = {{30, 10, 10, 50}, {20, 5, 15, 60}};
-    const PoolResult r = kelvara::PoolStudies(Studies(data));
+    const PoolResult r = kelvara::PoolStudies(StudiesOf(data));
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.fit.rhoHeld);
     EXPECT_EQ(r.fit.tau12, 0.0);
@@ -229,7 +217,7 @@ TEST(PoolEdges, TwoStudiesHoldTheCorrelation) {
 }
 
 TEST(PoolEdges, StudiesWithoutDiseasedOrHealthyAreLeftOutByName) {
-    std::vector<PoolStudy> studies = Studies(kTelomerase);
+    std::vector<PoolStudy> studies = StudiesOf(kTelomerase);
     studies.push_back({20, "no cases", 0, 4, 0, 30});
     studies.push_back({21, "no controls", 10, 0, 3, 0});
     const PoolResult r = kelvara::PoolStudies(studies);
@@ -241,7 +229,7 @@ TEST(PoolEdges, StudiesWithoutDiseasedOrHealthyAreLeftOutByName) {
     EXPECT_NE(r.excluded[0].reason.find("no diseased"), std::string::npos);
     EXPECT_NE(r.excluded[1].reason.find("no non-diseased"), std::string::npos);
     // The same fit as without them.
-    const PoolResult plain = kelvara::PoolStudies(Studies(kTelomerase));
+    const PoolResult plain = kelvara::PoolStudies(StudiesOf(kTelomerase));
     EXPECT_DOUBLE_EQ(r.fit.mu1, plain.fit.mu1);
 }
 
@@ -260,12 +248,12 @@ TEST(PoolEdges, FewerThanTwoUsableStudiesIsAnError) {
 
 // Each leave-one-out entry is the pooling of the other studies.
 TEST(PoolEdges, LeaveOneOutIsThePoolingOfTheRest) {
-    const PoolResult r = kelvara::PoolStudies(Studies(kTelomerase));
+    const PoolResult r = kelvara::PoolStudies(StudiesOf(kTelomerase));
     ASSERT_EQ(r.leaveOneOut.size(), kTelomerase.size());
     for (const std::size_t left : {std::size_t{0}, std::size_t{6}}) {
         std::vector<StudyCounts> rest = kTelomerase;
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left));
-        const PoolResult alone = kelvara::PoolStudies(Studies(rest));
+        const PoolResult alone = kelvara::PoolStudies(StudiesOf(rest));
         EXPECT_EQ(r.leaveOneOut[left].id, "S" + std::to_string(left + 1));
         EXPECT_NEAR(r.leaveOneOut[left].sensitivity.estimate, alone.summary.sensitivity.estimate,
                     1e-7);
@@ -276,7 +264,7 @@ TEST(PoolEdges, LeaveOneOutIsThePoolingOfTheRest) {
 // The JSON object carries the result's numbers under the names front ends
 // read, unrounded.
 TEST(PoolJson, CarriesTheResult) {
-    const PoolResult r = kelvara::PoolStudies(Studies(kTelomerase));
+    const PoolResult r = kelvara::PoolStudies(StudiesOf(kTelomerase));
     const auto j = nlohmann::json::parse(kelvara::PoolJson(r));
     EXPECT_EQ(j["model"], "glmm");
     EXPECT_EQ(j["level"], 0.95);
@@ -306,7 +294,7 @@ TEST(PoolJson, CarriesTheResult) {
 // The tables: the pooled rows in their order, and every study twice with
 // its counts, the studies left out with their reason.
 TEST(PoolTables, RowsAndExclusions) {
-    std::vector<PoolStudy> studies = Studies(kTelomerase);
+    std::vector<PoolStudy> studies = StudiesOf(kTelomerase);
     studies.push_back({20, "empty", 0, 0, 0, 0});
     const PoolResult r = kelvara::PoolStudies(studies);
     const kelvara::ResultTable pooled = kelvara::PooledEstimatesTable(r);

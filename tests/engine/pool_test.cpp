@@ -11,28 +11,14 @@
 #include <vector>
 
 #include "kelvara/pool.h"
+#include "pool_data.h"
 
 namespace {
 
 using kelvara::BivariateFit;
-using kelvara::PoolStudy;
 using kelvara::StudyCounts;
-
-// Glas et al. 2003: telomerase for bladder cancer, (TP, FP, FN, TN).
-const std::vector<StudyCounts> kTelomerase = {
-    {25, 1, 8, 25}, {17, 3, 4, 11},  {88, 16, 16, 31}, {16, 3, 10, 80}, {40, 1, 17, 137},
-    {38, 6, 9, 24}, {23, 0, 19, 12}, {27, 2, 6, 18},   {14, 3, 3, 29},  {37, 22, 7, 7},
-};
-
-std::vector<PoolStudy> Studies(const std::vector<StudyCounts>& counts) {
-    std::vector<PoolStudy> out;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        const StudyCounts& c = counts[i];
-        out.push_back(
-            {static_cast<int>(i) + 2, "S" + std::to_string(i + 1), c.tp, c.fp, c.fn, c.tn});
-    }
-    return out;
-}
+using kelvara::reference::kTelomerase;
+using kelvara::reference::StudiesOf;
 
 double Expit(double x) {
     return 1 / (1 + std::exp(-x));
@@ -290,7 +276,7 @@ TEST(PoolReitsma, ContinuityCorrectionAppliesToEveryCell) {
 //   r <- rma(yi, vi, data=e, method="DL")
 //   print(c(exp(r$b), exp(r$ci.lb), exp(r$ci.ub), r$tau2, r$QE, r$QEp, r$I2), digits=12)
 TEST(PoolUnivariate, DorMatchesMetaforDerSimonianLaird) {
-    const kelvara::PoolResult r = kelvara::PoolStudies(Studies(kTelomerase));
+    const kelvara::PoolResult r = kelvara::PoolStudies(StudiesOf(kTelomerase));
     ASSERT_TRUE(r.ok);
     const kelvara::UnivariatePool& u = r.univariateDor;
     EXPECT_NEAR(u.ratio.estimate, 23.5494520987, 1e-8);

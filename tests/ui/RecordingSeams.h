@@ -42,6 +42,31 @@ class CountingBeeper : public ui::BeepSeam {
     std::shared_ptr<SeamLog> log_;
 };
 
+// In place of the file dialogs: answers each question with the next path of
+// its list (an empty path, as a cancelled dialog, when the list is used up)
+// and keeps the titles asked.
+class ScriptedFileDialog : public ui::FileDialogSeam {
+  public:
+    explicit ScriptedFileDialog(QStringList paths) : paths_(std::move(paths)) {}
+    QString AskOpenPath(QWidget*, const QString& title, const QStringList&) override {
+        return Next(title);
+    }
+    QString AskSavePath(QWidget*, const QString& title, const QStringList&,
+                        const QStringList&) override {
+        return Next(title);
+    }
+    const QStringList& Titles() const { return titles_; }
+
+  private:
+    QString Next(const QString& title) {
+        titles_.append(title);
+        return paths_.isEmpty() ? QString() : paths_.takeFirst();
+    }
+
+    QStringList paths_;
+    QStringList titles_;
+};
+
 // Puts fresh recorders into the seams and returns their log.
 inline std::shared_ptr<SeamLog> InstallRecorders(ui::UserSeams& seams) {
     auto log = std::make_shared<SeamLog>();

@@ -80,6 +80,12 @@ const Entry kTable[] = {
      "95% Confidence &Intervals\u2026", "", MenuItemKind::Plain, false},
     {"WindowMenu", "PostTestMenuItem", "Post-test Probability\u2026",
      "&Post-test Probability\u2026", "", MenuItemKind::Plain, false},
+    {"WindowMenu", "PoolMenuItem", "Pool Studies\u2026", "Pool &Studies\u2026", "",
+     MenuItemKind::Plain, false},
+    {"WindowMenu", "PairedMenuItem", "Compare Two Tests\u2026", "Compare &Two Tests\u2026", "",
+     MenuItemKind::Plain, false},
+    {"WindowMenu", "PlanMenuItem", "Plan a Study\u2026", "Pla&n a Study\u2026", "",
+     MenuItemKind::Plain, false},
     {"", "UntitledMenu4", "", "", "", MenuItemKind::Plain, false},
 };
 
@@ -116,6 +122,9 @@ const ItemState kEnabling[] = {
     {"UntitledMenu5", false, false},
     {"IntervalsMenuItem", true, true},
     {"PostTestMenuItem", true, true},
+    {"PoolMenuItem", true, true},
+    {"PairedMenuItem", true, true},
+    {"PlanMenuItem", true, true},
 };
 
 Menu& Bar() {
@@ -278,7 +287,8 @@ class MenuTest : public QObject {
         QCOMPARE(itemsOfWindow,
                  (QStringList{"ControlMenuItem", "DescriptionMenuItem", "AboutMenuItem",
                               "UntitledMenu6", "AboutKelvara", "UntitledMenu5", "IntervalsMenuItem",
-                              "PostTestMenuItem"}));
+                              "PostTestMenuItem", "PoolMenuItem", "PairedMenuItem",
+                              "PlanMenuItem"}));
     }
 
     void aboutCaptionsEndInOneEllipsis() {
@@ -298,7 +308,7 @@ class MenuTest : public QObject {
             QCOMPARE(Bar().ItemOf(entry->Row()), entry);
             QCOMPARE(QString::fromUtf8(entry->Row().name), entry->Name());
         }
-        QCOMPARE(names.size(), 22);
+        QCOMPARE(names.size(), 25);
         QVERIFY(!Bar().Item("Print"));  // the bar has no Print item
         // The table is the program's, each of its rows in the bar but Print.
         QCOMPARE(Bar().Commands().data(), ui::ProgramCommands().data());
@@ -341,7 +351,9 @@ class MenuTest : public QObject {
         QCOMPARE(window,
                  (QStringList{"&Control", "&Description", QStringLiteral("&") + kAboutCaption,
                               QStringLiteral("About &Kelvara\u2026"),
-                              "95% Confidence &Intervals\u2026", "&Post-test Probability\u2026"}));
+                              "95% Confidence &Intervals\u2026", "&Post-test Probability\u2026",
+                              "Pool &Studies\u2026", "Compare &Two Tests\u2026",
+                              "Pla&n a Study\u2026"}));
         QCOMPARE(ItemNamed("UntitledMenu2")->Submenu()->actions(),
                  QList<QAction*>{ItemNamed("FileQuit")->Action()});
     }
@@ -370,7 +382,10 @@ class MenuTest : public QObject {
             {"AboutMenuItem", "kelvara::ui::AboutWnd"},
             {"AboutKelvara", "kelvara::ui::AboutWnd"},
             {"IntervalsMenuItem", "kelvara::ui::IntervalsWnd"},
-            {"PostTestMenuItem", "kelvara::ui::PostTestWnd"}};
+            {"PostTestMenuItem", "kelvara::ui::PostTestWnd"},
+            {"PoolMenuItem", "kelvara::ui::PoolWnd"},
+            {"PairedMenuItem", "kelvara::ui::PairedWnd"},
+            {"PlanMenuItem", "kelvara::ui::PlanWnd"}};
         // "plain": a window without a bar or commands of its own, as a
         // window added later.
         for (const char* front : {"control", "description", "intervals", "plain"}) {
@@ -516,7 +531,8 @@ class MenuTest : public QObject {
         QCOMPARE(window,
                  (QStringList{"&Control", "&Description", QStringLiteral("&") + kAboutCaption,
                               QStringLiteral("About &Kelvara\u2026"), marked,
-                              "&Post-test Probability\u2026"}));
+                              "&Post-test Probability\u2026", "Pool &Studies\u2026",
+                              "Compare &Two Tests\u2026", "Pla&n a Study\u2026"}));
         // A Control window built now starts with it too.
         QVERIFY(control->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

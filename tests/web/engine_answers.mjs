@@ -3,7 +3,9 @@
 // For every table and choice: the answer, without the members the page
 // adds, is the object --json writes; each result table's rows, laid out in
 // the command line's columns, are its --ci and --pretest lines; and a
-// request that cannot be answered gets a sentence, not a crash. The command
+// request that cannot be answered gets a sentence, not a crash. The same
+// for the comparison of two tests (--paired), the study plans (--plan) and
+// pooling (--pool). The command
 // is the WASI one (kelvara-report.mjs), whose arithmetic is the module's:
 // Boost.Math's long double is wider in WebAssembly than on x86-64, which
 // moves the last digit of some unrounded numbers.
@@ -106,12 +108,110 @@ const refused = engine.answer({ analysis: 'table', cells: ['45', '15', '20', '30
 assert.match(refused.pretestError, /^The pre-test probability must lie between 0% and 100%/);
 assert.deepEqual(refused.tables, []);
 
+// Two tests on the same patients: the answer, without the page's members,
+// is the object --paired --json writes for the same counts and choices; its
+// result tables are the lines of --paired's text; the ROC picture is there.
+const pairedTables = [
+  ['473', '29', '81', '25', '22', '46', '44', '151'], ['9', '3', '0', '20', '1', '2', '3', '4'],
+  ['36', '12', '2', '0', '5', '0', '0', '5'], ['1', '0', '0', '0', '0', '0', '0', '1'],
+];
+for (const cells of pairedTables) {
+  for (const choice of choices) {
+    const request = { analysis: 'paired', cells, ...choice };
+    const args = ['--paired'];
+    if (choice.level) args.push('--level', choice.level);
+    if (choice.method) args.push('--method', choice.method);
+    const name = JSON.stringify(request);
+    const answer = engine.answer(request);
+    const json = Object.fromEntries(Object.entries(answer).filter(([key]) => !['tables', 'roc'].includes(key)));
+    assert.deepEqual(json, JSON.parse(nativeRun(['--json', ...args, '--', ...cells])), `--paired --json of ${name}`);
+    const text = nativeRun([...args, '--', ...cells]);
+    assert.equal(answer.tables.length, 3, name);
+    for (const table of answer.tables) {
+      assert.ok(text.includes(`${table.heading}\r\n${table.conditions}\r\n`), `${table.key} of ${name}`);
+      for (const row of table.rows) assert.ok(text.includes(row.label), `${row.label} in ${table.key} of ${name}`);
+    }
+    assert.ok(answer.roc.startsWith('<svg'), `roc of ${name}`);
+    checked++;
+  }
+}
+
+// The study plans: the answer, without the plot, is the object --plan
+// --json writes for the same inputs, given as numbers or as texts.
+const plans = [
+  ['precision', { sensitivity: 0.9, specificity: 0.85, prevalence: 0.1, width: 0.05 }],
+  ['precision', { specificity: '80%', prevalence: '0.3', width: '0.1', level: '0.9' }],
+  ['exact', { sensitivity: 0.9, minimum: 0.8, power: 0.8 }],
+  ['exact', { specificity: '0.95', minimum: '0.9', power: '0.9', level: '99%' }],
+  ['paired', { sensitivity: 0.8, sensitivity2: 0.9, power: 0.8, prevalence: 0.3 }],
+  ['paired', { specificity: 0.7, specificity2: 0.8, discordant: 0.2, power: 0.9, prevalence: 0.4, level: 0.9 }],
+];
+for (const [plan, inputs] of plans) {
+  const request = { analysis: 'plan', plan, ...inputs };
+  const args = ['--json', '--plan', plan, ...Object.entries(inputs).flatMap(([key, v]) => [`--${key}`, String(v)])];
+  const answer = engine.answer(request);
+  const { plot, ...json } = answer;
+  assert.deepEqual(json, JSON.parse(nativeRun(args)), `--plan of ${JSON.stringify(request)}`);
+  assert.ok(plot.startsWith('<svg'), `plot of ${JSON.stringify(request)}`);
+  checked++;
+}
+
+// Pooling: the answer, without the page's members, is the object --pool
+// --json writes for the same rows (from standard input) and choices; the
+// leave-one-out, off by default in a request, is asked for as the command
+// line gives it. Bad rows: the command line's message for each.
+const poolRun = (args, input) => {
+  const result = spawnSync(process.execPath, [runner, '--pool', '-', ...args], { input, encoding: 'utf8' });
+  if (result.error) throw result.error;
+  return result;
+};
+const telomerase = 'id,a,b,c,d\n1,25,1,8,25\n2,17,3,4,11\n3,88,16,16,31\n4,16,3,10,80\n5,40,1,17,137\n' +
+                   '6,38,6,9,24\n7,23,0,19,12\n8,27,2,6,18\n9,14,3,3,29\n10,37,22,7,7\n';
+const poolPageMembers = ['tables', 'forest', 'sroc', 'pretestError'];
+for (const [csv, model, choice, pretest] of [
+  [telomerase, 'glmm', {}, undefined], [telomerase, 'reitsma', { level: '0.9', method: 'exact' }, 0.2],
+  ['25,1,8,25\r\n17,3,4,11\r\n88,16,16,31\r\n', 'glmm', { method: 'jeffreys' }, 0.5],
+]) {
+  const request = { analysis: 'pool', csv, model, leaveOneOut: true, ...choice };
+  const args = ['--json', '--model', model];
+  if (choice.level) args.push('--level', choice.level);
+  if (choice.method) args.push('--method', choice.method);
+  if (pretest !== undefined) {
+    request.pretest = pretest;
+    args.push('--pretest', String(pretest));
+  }
+  const answer = engine.answer(request);
+  const json = Object.fromEntries(Object.entries(answer).filter(([key]) => !poolPageMembers.includes(key)));
+  assert.deepEqual(json, JSON.parse(poolRun(args, csv).stdout), `--pool of ${JSON.stringify(request)}`);
+  assert.ok(answer.forest.startsWith('<svg') && answer.sroc.startsWith('<svg'), 'the pooling\'s drawings');
+  checked++;
+}
+const badCsv = 'id,a,b,c,d\n1,25,1,8,25\nsecond,17,x,4,11\n3,88,16,16,31\n4,1,2\n5,1,2,3,-4\n';
+const bad = engine.answer({ analysis: 'pool', csv: badCsv });
+assert.deepEqual(bad.badRows.map((row) => `line ${row.line}: ${row.message}`),
+                 poolRun([], badCsv).stderr.trim().split('\n').map((line) => line.replace(/^kelvara-report: /, '')));
+
+// An input out of range: the command line's sentence.
+for (const [plan, inputs] of [
+  ['precision', { sensitivity: 0.9, prevalence: 0.1, width: 0 }],
+  ['exact', { sensitivity: 0.8, minimum: 0.9, power: 0.8 }],
+  ['paired', { sensitivity: 0.8, sensitivity2: 0.9, discordant: 0.001, power: 0.8, prevalence: 0.3 }],
+]) {
+  const args = ['--plan', plan, ...Object.entries(inputs).flatMap(([key, v]) => [`--${key}`, String(v)])];
+  const result = spawnSync(process.execPath, [runner, ...args], { encoding: 'utf8' });
+  assert.equal(result.status, 2);
+  assert.deepEqual(engine.answer({ analysis: 'plan', plan, ...inputs }),
+                   { error: result.stderr.trim().replace(/^kelvara-report: /, '') }, args.join(' '));
+}
+
 // Requests that cannot be answered.
 for (const request of [
   'not json', [], {}, { analysis: 'nothing' }, { analysis: 'table' }, { analysis: 'table', cells: ['1', '2', '3'] },
   { analysis: 'table', cells: ['1', '2', '3', '4'], level: '100%' },
   { analysis: 'table', cells: ['1', '2', '3', '4'], level: 1.5 },
   { analysis: 'table', cells: ['1', '2', '3', '4'], method: 'bogus' },
+  { analysis: 'paired', cells: ['1', '2'] }, { analysis: 'plan', plan: 'none' },
+  { analysis: 'pool', csv: 'id,a,b,c,d', model: 'none' },
 ]) {
   const answer = engine.answer(request);
   assert.deepEqual(Object.keys(answer), ['error'], JSON.stringify(request));

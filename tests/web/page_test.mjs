@@ -11,19 +11,16 @@
 // digit of z in the conditions line.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { basename, join } from 'node:path';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const puppeteer = await import('puppeteer-core').then((m) => m.default, () => {
-  console.error('puppeteer-core is missing in tests/web/node_modules: run scripts/ensure-deps.sh test');
-  process.exit(1);
-});
+import { finish, guardedPage, isFirefox, launchBrowser, launchFirefox } from './browser.mjs';
 
 const [pagePath, native, browserPath, outputDir, ...wasiCommand] = process.argv.slice(2);
 const pageUrl = pathToFileURL(pagePath).href;
-const firefox = /firefox/.test(basename(browserPath));
+const firefox = isFirefox(browserPath);
 const shot = (name) => join(outputDir, firefox ? `${name}-firefox.png` : `${name}.png`);
 
 const nativeRun = (...args) => {
@@ -36,50 +33,10 @@ const wasiRun = (...args) => {
 };
 
 const profile = mkdtempSync(join(tmpdir(), 'kelvara-browser-'));
-// Firefox in the colour scheme `scheme` ('light' or 'dark'): its driver has
-// no emulation of the scheme, so a browser is started with it.
-const launchFirefox = (scheme) => puppeteer.launch({
-  browser: 'firefox', executablePath: browserPath, headless: true, userDataDir: join(profile, scheme),
-  extraPrefsFirefox: {
-    'layout.css.prefers-color-scheme.content-override': scheme === 'dark' ? 0 : 1,
-    'network.captive-portal-service.enabled': false,
-    'browser.safebrowsing.update.enabled': false,
-  },
-});
-const browser = firefox ? await launchFirefox('light') : await puppeteer.launch({
-  executablePath: browserPath,
-  headless: false,  // the flag is among the arguments below
-  pipe: true,       // the driver talks through a pipe, not a port
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-         '--disable-background-networking', '--disable-component-update', '--disable-sync',
-         `--user-data-dir=${profile}`],
-});
+const browser = await launchBrowser(browserPath, profile);
 const failures = [];
 try {
-  const page = await browser.newPage();
-  const foreign = [];
-  await page.setRequestInterception(true);
-  page.on('request', (request) => {
-    // Firefox reports the page's own data: URLs (its empty icon, a font of
-    // the printed page) as requests too: they never leave the computer.
-    if (request.url() === pageUrl || request.url().startsWith('data:')) {
-      request.continue();
-    } else {
-      foreign.push(request.url());
-      request.abort();
-    }
-  });
-  if (!firefox) {
-    // WebSockets pass by request interception; Chromium reports them here.
-    // In both browsers the page's content security policy forbids them.
-    const cdp = await page.createCDPSession();
-    await cdp.send('Network.enable');
-    cdp.on('Network.webSocketCreated', (event) => foreign.push(event.url));
-  }
-  page.on('pageerror', (error) => failures.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') failures.push(`console error: ${message.text()}`);
-  });
+  const { page, foreign } = await guardedPage(browser, pageUrl, firefox, failures);
   await page.setViewport({ width: 900, height: 1100 });
 
   await page.goto(pageUrl, { waitUntil: 'load' });
@@ -434,7 +391,7 @@ try {
   const background = () => page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
   const light = await background();
   if (firefox) {
-    const dark = await launchFirefox('dark');
+    const dark = await launchFirefox(browserPath, profile, 'dark');
     try {
       const darkPage = await dark.newPage();
       await darkPage.setViewport({ width: 900, height: 1100 });
@@ -455,12 +412,5 @@ try {
   assert.deepEqual(foreign, [], `requests other than the page itself: ${foreign.join(' ')}`);
 } catch (error) {
   failures.push(error.stack ?? String(error));
-} finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
 }
-if (failures.length > 0) {
-  console.error(failures.join('\n'));
-  process.exit(1);
-}
-console.log('page test passed');
+await finish(browser, profile, failures, 'page test passed');

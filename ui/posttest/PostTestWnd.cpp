@@ -96,12 +96,10 @@ void PostTestWnd::CreateControls() {
     captionTxt_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     captionTxt_->setAccessibleName(tr("Table of the calculation"));
 
-    pretestFld_ = new QLineEdit(this);
-    pretestFld_->setObjectName(QStringLiteral("PretestFld"));
-    pretestFld_->setAccessibleName(tr("Pre-test probability in percent"));
-    pretestFld_->setToolTip(
-        tr("The probability of the disorder before the test, in percent "
-           "(for example 12 or 12%); it starts at the table's prevalence"));
+    pretestFld_ = new PretestField(tr("The probability of the disorder before the test, in "
+                                      "percent (for example 12 or 12%); it starts at the "
+                                      "table's prevalence"),
+                                   this);
     connect(pretestFld_, &QLineEdit::textEdited, this, &PostTestWnd::PretestFld_TextEdit);
 
     messageTxt_ = new QLabel(this);
@@ -214,9 +212,7 @@ void PostTestWnd::Refresh() {
 
 void PostTestWnd::PretestFld_TextEdit(const QString& text) {
     pretestTyped_ = true;
-    const QByteArray utf8 = text.toUtf8();
-    const PretestReading reading = ReadPretest(
-        std::string_view(utf8.constData(), std::size_t(utf8.size())), PretestScale::Percent);
+    const PretestReading reading = PretestField::Read(text);
     pretest_ = reading.ok ? std::optional<double>(reading.value) : std::nullopt;
     messageTxt_->setText(FromStd(reading.error));
     if (settings_.Pretest() == pretest_) {
@@ -232,7 +228,7 @@ void PostTestWnd::Settings_Change() {
         // A probability given elsewhere: the field shows it.
         pretestTyped_ = true;
         pretest_ = typed;
-        pretestFld_->setText(FromStd(PretestPercentText(*typed)));
+        pretestFld_->ShowProbability(*typed);
         messageTxt_->clear();
     }
     Recompute();

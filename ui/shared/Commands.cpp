@@ -9,6 +9,9 @@
 #include "kelvara/ui/ControlWnd.h"
 #include "kelvara/ui/DescriptionWnd.h"
 #include "kelvara/ui/IntervalsWnd.h"
+#include "kelvara/ui/PairedWnd.h"
+#include "kelvara/ui/PlanWnd.h"
+#include "kelvara/ui/PoolWnd.h"
 #include "kelvara/ui/PostTestWnd.h"
 #include "kelvara/ui/WindowAccessors.h"
 
@@ -90,6 +93,9 @@ const Command kCommands[] = {
     // intervals item names the chosen level.
     {kItem,    "IntervalsMenuItem",    nullptr,                        'I',  "",        kPlain,  kAlways,      Opens<IntervalsWnd>(), kNoKey, &IntervalsCaption},
     {kItem,    "PostTestMenuItem",     "Post-test Probability\u2026",  'P',  "",        kPlain,  kAlways,      Opens<PostTestWnd>()},
+    {kItem,    "PoolMenuItem",         "Pool Studies\u2026",           'S',  "",        kPlain,  kAlways,      Opens<PoolWnd>()},
+    {kItem,    "PairedMenuItem",       "Compare Two Tests\u2026",      'T',  "",        kPlain,  kAlways,      Opens<PairedWnd>()},
+    {kItem,    "PlanMenuItem",         "Plan a Study\u2026",           'n',  "",        kPlain,  kAlways,      Opens<PlanWnd>()},
     {kMenu,    "UntitledMenu4",        "",                             0,    "",        kPlain,  kNever,       {}},
     // Offered by the description window alone (Ctrl+P, and in the help
     // text's context menu).

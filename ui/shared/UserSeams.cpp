@@ -1,6 +1,7 @@
 #include "kelvara/ui/UserSeams.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -36,13 +37,46 @@ class QtPrintDialog : public PrintDialogSeam {
     }
 };
 
+class QtFileDialog : public FileDialogSeam {
+  public:
+    QString AskOpenPath(QWidget* parent, const QString& title,
+                        const QStringList& filters) override {
+        QFileDialog dialog(parent, title);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(filters);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return {};
+        }
+        return dialog.selectedFiles().front();
+    }
+
+    QString AskSavePath(QWidget* parent, const QString& title, const QStringList& filters,
+                        const QStringList& suffixes) override {
+        QFileDialog dialog(parent, title);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters(filters);
+        dialog.setDefaultSuffix(suffixes.value(0));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, filters, suffixes](const QString& filter) {
+                             dialog.setDefaultSuffix(
+                                 suffixes.value(int(filters.indexOf(filter)), suffixes.value(0)));
+                         });
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return {};
+        }
+        return dialog.selectedFiles().front();
+    }
+};
+
 }  // namespace
 
 UserSeams::UserSeams(QObject* parent)
     : QObject(parent),
       messageBox_(std::make_unique<QtMessageBox>()),
       beep_(std::make_unique<QtBeep>()),
-      printDialog_(std::make_unique<QtPrintDialog>()) {}
+      printDialog_(std::make_unique<QtPrintDialog>()),
+      fileDialog_(std::make_unique<QtFileDialog>()) {}
 
 UserSeams::~UserSeams() = default;
 
@@ -56,6 +90,10 @@ void UserSeams::SetBeeper(std::unique_ptr<BeepSeam> seam) {
 
 void UserSeams::SetPrintDialog(std::unique_ptr<PrintDialogSeam> seam) {
     printDialog_ = std::move(seam);
+}
+
+void UserSeams::SetFileDialog(std::unique_ptr<FileDialogSeam> seam) {
+    fileDialog_ = std::move(seam);
 }
 
 }  // namespace kelvara::ui

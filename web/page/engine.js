@@ -5,8 +5,8 @@
 // through the module's memory:
 //   const engine = await KelvaraEngine.load(base64Text);
 //   engine.answer({ analysis: 'table', cells: ['45', '15', '20', '30'] })
-// The page's script (kelvara.js) calls nothing else; node can load this file
-// too, for a test of the module outside a browser.
+// The page's scripts (kelvara.js and the sections') call nothing else;
+// node can load this file too, for a test of the module outside a browser.
 const KelvaraEngine = (() => {
   const ENOSYS = 52;
 

@@ -1,7 +1,8 @@
 'use strict';
 // The page's behaviour: the cells' input rules, Calculate, Clear, Copy and
 // Print, the intervals' level and method, with the engine (engine.js, above,
-// and the module it loads) doing every calculation and writing every number.
+// and the module it loads) doing every calculation and writing every number;
+// and what the other sections' scripts share (KelvaraPage, at the end).
 (() => {
   const maxCharacters = 6;
   const $ = (id) => document.getElementById(id);
@@ -121,13 +122,15 @@
   }
 
   // A result table of the answer into the section's heading, conditions,
-  // column titles and rows: every text as the engine wrote it. A row's
-  // members come in the order of the columns; a number cell is {text, value}.
-  function fillTable(table, ids) {
-    $(ids.title).textContent = table.heading;
-    $(ids.conditions).textContent = table.conditions;
-    const row = table.rows[0] ?? {};
-    const isNumber = Object.values(row).map((cell) => cell === null || typeof cell === 'object');
+  // column titles and rows: every text as the engine wrote it. A number
+  // cell is {text, value}, or null when empty.
+  // A row's member for each column title: a row has every member, the
+  // table shows the columns it lists.
+  const columnKeys = { Statistic: 'label', Estimate: 'estimate', Lower: 'lower', Upper: 'upper',
+                       Method: 'method', Note: 'note' };
+  function tableLines(table) {
+    const keys = table.columns.map((title) => columnKeys[title]);
+    const isNumber = keys.map((key) => ['estimate', 'lower', 'upper'].includes(key));
     const head = document.createElement('tr');
     head.append(...table.columns.map((title, i) => {
       const th = document.createElement('th');
@@ -136,10 +139,9 @@
       if (isNumber[i]) th.className = 'number';
       return th;
     }));
-    $(ids.head).replaceChildren(head);
-    $(ids.rows).replaceChildren(...table.rows.map((cells) => {
+    const rows = table.rows.map((cells) => {
       const tr = document.createElement('tr');
-      Object.values(cells).forEach((cell, i) => {
+      keys.map((key) => cells[key]).forEach((cell, i) => {
         const element = document.createElement(i === 0 ? 'th' : 'td');
         if (i === 0) element.scope = 'row';
         if (isNumber[i]) element.className = 'number';
@@ -147,8 +149,46 @@
         tr.append(element);
       });
       return tr;
-    }));
+    });
+    return { head, rows };
   }
+
+  function fillTable(table, ids) {
+    $(ids.title).textContent = table.heading;
+    $(ids.conditions).textContent = table.conditions;
+    const { head, rows } = tableLines(table);
+    $(ids.head).replaceChildren(head);
+    $(ids.rows).replaceChildren(...rows);
+  }
+
+  // A result table as a block of its own, for the sections below: its
+  // heading, its conditions line and the table, which scrolls in its box.
+  let tableCount = 0;
+  function resultBlock(table) {
+    const block = document.createElement('div');
+    block.className = 'result';
+    const title = document.createElement('h3');
+    title.id = `result-table-${++tableCount}`;
+    title.textContent = table.heading;
+    const conditions = document.createElement('p');
+    conditions.textContent = table.conditions;
+    const scroll = document.createElement('div');
+    scroll.className = 'scroll';
+    scroll.tabIndex = 0;
+    scroll.setAttribute('role', 'region');
+    scroll.setAttribute('aria-labelledby', title.id);
+    const element = document.createElement('table');
+    const { head, rows } = tableLines(table);
+    element.createTHead().append(head);
+    element.createTBody().append(...rows);
+    scroll.append(element);
+    block.append(title, conditions, scroll);
+    return block;
+  }
+
+  // An SVG drawing of an answer, as an element of the page.
+  const svgElement = (text) =>
+    document.importNode(new DOMParser().parseFromString(text, 'image/svg+xml').documentElement, true);
 
   const tableOf = (answer, key) => answer?.tables?.find((table) => table.key === key) ?? null;
 
@@ -188,8 +228,7 @@
     if (table) {
       fillTable(table, { title: 'posttest-title', conditions: 'posttest-conditions',
                          head: 'posttest-head', rows: 'posttest-rows' });
-      const svg = new DOMParser().parseFromString(answer.nomogram, 'image/svg+xml').documentElement;
-      $('nomogram').replaceChildren(document.importNode(svg, true));
+      $('nomogram').replaceChildren(svgElement(answer.nomogram));
       $('nomogram-notes').textContent = answer.nomogramNotes;
     }
     section.hidden = false;
@@ -231,9 +270,13 @@
     return answer;
   }
 
-  // The sections follow the choice at once, for the table of the report shown.
+  // The sections follow the choice at once, for the table of the report shown
+  // and in the sections below.
+  const choiceListeners = [];
   function choiceChanged() {
-    if (!engine || !calculated) return;
+    if (!engine) return;
+    for (const listener of choiceListeners) listener();
+    if (!calculated) return;
     const answer = ask(calculated, true);
     showIntervals(tableOf(answer, 'intervals'));
     showPostTest(answer);
@@ -306,23 +349,28 @@
     cells[0].focus();
   });
 
-  $('copy').addEventListener('click', async () => {
-    const text = report.textContent;
-    if (text === '') {
-      status.textContent = 'Nothing to copy.';
-      return;
-    }
+  // Copies the text of `element`: through the clipboard's interface, or
+  // where the browser refuses it, as a selection of the element.
+  async function copyElementText(element) {
     try {
-      await navigator.clipboard.writeText(text);
+      await navigator.clipboard.writeText(element.textContent);
     } catch {
       const range = document.createRange();
-      range.selectNodeContents(report);
+      range.selectNodeContents(element);
       const selection = window.getSelection();
       selection.removeAllRanges();
       selection.addRange(range);
       document.execCommand('copy');
       selection.removeAllRanges();
     }
+  }
+
+  $('copy').addEventListener('click', async () => {
+    if (report.textContent === '') {
+      status.textContent = 'Nothing to copy.';
+      return;
+    }
+    await copyElementText(report);
     status.textContent = 'Report copied.';
   });
 
@@ -345,6 +393,24 @@
     }
   });
 
+  // What the sections below (paired.js, plan.js, pool.js, after this
+  // script) share with this one: the engine once it is ready, the
+  // intervals' choice and its changes, result tables, drawings and Copy.
+  const readyListeners = [];
+  window.KelvaraPage = {
+    // `listener(engine)` once the engine is ready; `listener()` again at
+    // every change of the intervals' level or method.
+    onReady(listener) {
+      if (engine) listener(engine); else readyListeners.push(listener);
+    },
+    onChoiceChanged(listener) { choiceListeners.push(listener); },
+    // The level and method as a request takes them.
+    choice: () => ({ level: levelChoice(), method: methodList.value }),
+    resultBlock,
+    svgElement,
+    copyElementText,
+  };
+
   // The grid takes typing from here on; Calculate waits for the engine,
   // which is unpacked and compiled once the page's text is all read.
   performance.mark('kelvara-typing');
@@ -352,6 +418,7 @@
     engine = loaded;
     calculateButton.disabled = false;
     performance.mark('kelvara-ready');
+    for (const listener of readyListeners.splice(0)) listener(loaded);
     document.documentElement.dataset.ready = 'true';
     // One calculation while the user is still typing, so that the browser
     // has compiled the engine's code fully before the first Calculate.

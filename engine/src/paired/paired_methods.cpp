@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "kelvara/paired.h"
 
@@ -18,12 +19,31 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Boost.Math's evaluation with errors returned as not-a-number, never thrown
-// (the WebAssembly build has no exceptions).
-using Policy = boost::math::policies::policy<
+// (the WebAssembly build has no exceptions): in double, or promoted to long
+// double inside.
+template <bool LongDouble>
+using BoostPolicy = boost::math::policies::policy<
+    boost::math::policies::promote_double<LongDouble>,
     boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
     boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
     boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
     boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>>;
+
+// The largest number of discordant pairs whose binomial is taken in double,
+// and the smallest tail it gives that is kept. Up to a million pairs double
+// and long double agree to 6e-12 (relative) on every tail, point and p from
+// 1e-250 up; past it double drifts (1e-7 at 2e9 pairs), and far out in the
+// tail it falls to 0 (below about 2e-254). Long double takes several times
+// as long, so it is kept for those.
+constexpr double kDoublePairsLimit = 1e6;
+constexpr double kDoubleTailLimit = 1e-250;
+
+// P[X <= low] and P[X = low] for X binomial(m, 1/2), in the policy's type.
+template <typename ThePolicy>
+std::pair<double, double> HalfBinomialTail(double m, double low) {
+    const boost::math::binomial_distribution<double, ThePolicy> binomial(m, 0.5);
+    return {boost::math::cdf(binomial, low), boost::math::pdf(binomial, low)};
+}
 
 // Tango's score statistic at the difference `delta`, for the proportions
 // q1 = only1 / n and q2 = only2 / n of the discordant pairs, times 1/sqrt(n):
@@ -115,15 +135,20 @@ McNemarTest McNemar(double only1, double only2) {
         return test;
     }
     const double low = std::min(only1, only2);
-    const boost::math::binomial_distribution<double, Policy> binomial(m, 0.5);
-    const double atMost = boost::math::cdf(binomial, low);
-    const double at = boost::math::pdf(binomial, low);
+    std::pair<double, double> tail{0, 0};  // P[X <= low], P[X = low]
+    if (m <= kDoublePairsLimit) {
+        tail = HalfBinomialTail<BoostPolicy<false>>(m, low);
+    }
+    if (!(tail.first >= kDoubleTailLimit)) {
+        tail = HalfBinomialTail<BoostPolicy<true>>(m, low);
+    }
+    const auto [atMost, at] = tail;
     test.exact = std::min(1.0, 2 * atMost);
     test.midp = std::min(1.0, 2 * atMost - at);
     const double gap = std::fabs(only1 - only2);
     test.chiSquareDefined = true;
     test.chiSquare = gap * (gap / m);
-    test.asymptotic = boost::math::erfc(std::sqrt(test.chiSquare / 2), Policy());
+    test.asymptotic = boost::math::erfc(std::sqrt(test.chiSquare / 2), BoostPolicy<true>());
     const double corrected = std::max(gap - 1, 0.0);
     test.chiSquareCorrected = corrected * (corrected / m);
     return test;
@@ -214,12 +239,12 @@ struct SumRatio {
 };
 
 // A relative measure as the product of one or two ratios of sums.
-struct MeasureSpec {
+struct MeasureRecipe {
     std::array<SumRatio, 2> ratios;
     std::size_t count;
 };
 
-constexpr MeasureSpec Spec(RelativeMeasure measure) {
+constexpr MeasureRecipe RecipeOf(RelativeMeasure measure) {
     switch (measure) {
         case RelativeMeasure::Sensitivity:  // TPF2 / TPF1
             return {{{{kS11 | kS01, kS11 | kS10}}}, 1};
@@ -266,10 +291,10 @@ std::string ZeroSumReason(unsigned mask) {
 }
 
 // The cells that differ between the tests in the groups a measure uses.
-unsigned DiscordantCells(const MeasureSpec& spec) {
+unsigned DiscordantCells(const MeasureRecipe& recipe) {
     unsigned used = 0;
-    for (std::size_t i = 0; i < spec.count; ++i) {
-        used |= spec.ratios[i].numerator | spec.ratios[i].denominator;
+    for (std::size_t i = 0; i < recipe.count; ++i) {
+        used |= recipe.ratios[i].numerator | recipe.ratios[i].denominator;
     }
     unsigned discordant = 0;
     if ((used & kWithDisorder) != 0) {
@@ -284,20 +309,20 @@ unsigned DiscordantCells(const MeasureSpec& spec) {
 }  // namespace
 
 LogRatio RelativeLogRatio(const PairedTable& table, RelativeMeasure measure) {
-    const MeasureSpec spec = Spec(measure);
+    const MeasureRecipe recipe = RecipeOf(measure);
     const std::array<double, kPairedCellCount> cells = PairedCells(table);
     LogRatio result{1, 0};
     // d ln r / d x_k: the sum of 1 / S over the numerator sums S holding
     // cell k, less that over the denominator sums.
     std::array<double, kPairedCellCount> gradient{};
-    for (std::size_t i = 0; i < spec.count; ++i) {
-        const double top = SumOf(cells, spec.ratios[i].numerator);
-        const double bottom = SumOf(cells, spec.ratios[i].denominator);
+    for (std::size_t i = 0; i < recipe.count; ++i) {
+        const double top = SumOf(cells, recipe.ratios[i].numerator);
+        const double bottom = SumOf(cells, recipe.ratios[i].denominator);
         result.estimate *= top / bottom;
         for (std::size_t k = 0; k < kPairedCellCount; ++k) {
             const unsigned bit = 1u << k;
-            gradient[k] += ((spec.ratios[i].numerator & bit) != 0 ? 1 / top : 0) -
-                           ((spec.ratios[i].denominator & bit) != 0 ? 1 / bottom : 0);
+            gradient[k] += ((recipe.ratios[i].numerator & bit) != 0 ? 1 / top : 0) -
+                           ((recipe.ratios[i].denominator & bit) != 0 ? 1 / bottom : 0);
         }
     }
     for (std::size_t k = 0; k < kPairedCellCount; ++k) {
@@ -309,30 +334,30 @@ LogRatio RelativeLogRatio(const PairedTable& table, RelativeMeasure measure) {
 }
 
 PairedInterval RelativeInterval(const PairedTable& table, RelativeMeasure measure, double z) {
-    const MeasureSpec spec = Spec(measure);
+    const MeasureRecipe recipe = RecipeOf(measure);
     const std::array<double, kPairedCellCount> cells = PairedCells(table);
     PairedInterval result;
     result.lower = kNaN;
     result.upper = kNaN;
-    for (std::size_t i = 0; i < spec.count; ++i) {
-        if (SumOf(cells, spec.ratios[i].denominator) == 0) {
+    for (std::size_t i = 0; i < recipe.count; ++i) {
+        if (SumOf(cells, recipe.ratios[i].denominator) == 0) {
             result.estimate = kNaN;
             result.estimateDefined = false;
-            result.reason = ZeroSumReason(spec.ratios[i].denominator);
+            result.reason = ZeroSumReason(recipe.ratios[i].denominator);
             return result;
         }
     }
-    for (std::size_t i = 0; i < spec.count; ++i) {
-        if (SumOf(cells, spec.ratios[i].numerator) == 0) {
+    for (std::size_t i = 0; i < recipe.count; ++i) {
+        if (SumOf(cells, recipe.ratios[i].numerator) == 0) {
             result.estimate = 0;
-            result.reason = ZeroSumReason(spec.ratios[i].numerator);
+            result.reason = ZeroSumReason(recipe.ratios[i].numerator);
             return result;
         }
     }
     const LogRatio ratio = RelativeLogRatio(table, measure);
     result.estimate = ratio.estimate;
     if (!(ratio.variance > 0)) {
-        result.reason = SumOf(cells, DiscordantCells(spec)) == 0
+        result.reason = SumOf(cells, DiscordantCells(recipe)) == 0
                             ? "no discordant pairs, so the log ratio has no variance"
                             : "the log ratio has no variance";
         return result;

@@ -1,8 +1,6 @@
 #include "kelvara/nomogram_svg.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 #include <utility>
@@ -10,16 +8,15 @@
 
 #include "kelvara/nomogram_content.h"
 #include "kelvara/nomogram_geometry.h"
+#include "kelvara/svg_writer.h"
 
 namespace kelvara {
 
 namespace {
 
-constexpr double kFontSize = 12;
-constexpr double kLine = 15;         // height of a line of text
-constexpr double kCharWidth = 7;     // a generous width of a digit, for room only
-constexpr double kTick = 5;          // length of a scale's marks
-constexpr double kLineWidth = 2;     // the results' lines
+constexpr double kLine = 15;           // height of a line of text
+constexpr double kTick = 5;            // length of a scale's marks
+constexpr double kLineWidth = 2;       // the results' lines
 constexpr double kBandOpacity = 0.19;  // the tint under a band's hatching
 
 constexpr std::string_view kPositiveColour = "#b2182b";
@@ -28,125 +25,36 @@ constexpr std::string_view kNegativeColour = "#2166ac";
 constexpr std::string_view kPositiveHatch = "#d88b95";
 constexpr std::string_view kNegativeHatch = "#90b2d5";
 
-// A coordinate with two decimals, the same on every platform: "12.5", "12",
-// "0" (never "-0").
-void AppendNum(std::string& out, double v) {
-    std::array<char, 64> buffer;  // written by to_chars before it is read
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
-                                      std::chars_format::fixed, 2);
-    std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
-    while (text.back() == '0') {
-        text.remove_suffix(1);
-    }
-    if (text.back() == '.') {
-        text.remove_suffix(1);
-    }
-    out += text == "-0" ? "0" : text;
-}
-
-std::string Num(double v) {
-    std::string text;
-    AppendNum(text, v);
-    return text;
-}
-
-// ` name="value"`.
-void AppendAttribute(std::string& out, std::string_view name, double value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
-    AppendNum(out, value);
-    out += '"';
-}
-
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (const char ch : text) {
-        switch (ch) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += ch;
-        }
-    }
-}
-
-// The width of a label's widest text, for the layout's room.
-double Width(std::size_t characters) {
-    return static_cast<double>(characters) * kCharWidth;
-}
-
 double WidestLabel(const std::vector<NomogramTick>& ticks) {
     std::size_t widest = 0;
     for (const NomogramTick& tick : ticks) {
         widest = std::max(widest, tick.label.size());
     }
-    return Width(widest);
-}
-
-void Text(std::string& out, double x, double y, std::string_view anchor, std::string_view text,
-          std::string_view extra = {}) {
-    out += "<text";
-    AppendAttribute(out, "x", x);
-    AppendAttribute(out, "y", y);
-    if (anchor != "start") {
-        out += " text-anchor=\"";
-        out += anchor;
-        out += '"';
-    }
-    out += extra;
-    out += '>';
-    AppendEscaped(out, text);
-    out += "</text>";
-}
-
-void Segment(std::string& out, double x1, double y1, double x2, double y2,
-             std::string_view attributes) {
-    out += "<line";
-    AppendAttribute(out, "x1", x1);
-    AppendAttribute(out, "y1", y1);
-    AppendAttribute(out, "x2", x2);
-    AppendAttribute(out, "y2", y2);
-    out += attributes;
-    out += "/>";
+    return SvgTextWidth(widest);
 }
 
 // A scale: its line, its marks on one side, and the labels of as many marks
 // as fit without overlapping, the major marks' first.
-void Scale(std::string& out, std::string_view name, double x, const std::vector<NomogramTick>& ticks,
-           double (NomogramGeometry::*place)(double) const, const NomogramGeometry& g,
-           bool marksLeft) {
+void Scale(std::string& out, std::string_view name, double x,
+           const std::vector<NomogramTick>& ticks, double (NomogramGeometry::*place)(double) const,
+           const NomogramGeometry& g, bool marksLeft) {
     out += "<g class=\"scale ";
     out += name;
     out += "\"><g stroke=\"black\" stroke-width=\"1\">";
-    Segment(out, x, (g.*place)(ticks.front().value), x, (g.*place)(ticks.back().value), "");
+    AppendSvgLine(out, x, (g.*place)(ticks.front().value), x, (g.*place)(ticks.back().value), "");
     // The marks, one path.
     const double side = marksLeft ? -1 : 1;
     std::vector<double> positions;
     out += "<path d=\"";
     for (const NomogramTick& tick : ticks) {
         positions.push_back((g.*place)(tick.value));
-        out += 'M';
-        AppendNum(out, x);
-        out += ' ';
-        AppendNum(out, positions.back());
-        out += 'h';
-        AppendNum(out, side * kTick);
+        AppendSvgMoveStep(out, x, positions.back(), 'h', side * kTick);
     }
     out += "\"/></g>";
     for (const std::size_t i : MarksToLabel(ticks, positions, kLine)) {
         const double gap = kTick + 2;
-        Text(out, x + side * gap, positions[i], marksLeft ? "end" : "start", ticks[i].label,
-             " dominant-baseline=\"central\"");
+        AppendSvgText(out, x + side * gap, positions[i], marksLeft ? "end" : "start",
+                      ticks[i].label, " dominant-baseline=\"central\"");
     }
     out += "</g>";
 }
@@ -154,8 +62,8 @@ void Scale(std::string& out, std::string_view name, double x, const std::vector<
 void Title(std::string& out, double x, const std::string_view (&lines)[2],
            std::string_view anchor = "middle") {
     const double at = anchor == "start" ? 2 : x;
-    Text(out, at, 1.5 * kLine - 3, anchor, lines[0]);
-    Text(out, at, 2.5 * kLine - 3, anchor, lines[1]);
+    AppendSvgText(out, at, 1.5 * kLine - 3, anchor, lines[0]);
+    AppendSvgText(out, at, 2.5 * kLine - 3, anchor, lines[1]);
 }
 
 struct Side {
@@ -170,7 +78,7 @@ struct Side {
 std::string StrokeOf(const Side& side) {
     std::string attributes = " stroke=\"";
     attributes += side.colour;
-    attributes += "\" stroke-width=\"" + Num(kLineWidth) + "\"";
+    attributes += "\" stroke-width=\"" + SvgNumber(kLineWidth) + "\"";
     if (!side.dash.empty()) {
         attributes += " stroke-dasharray=\"";
         attributes += side.dash;
@@ -186,14 +94,15 @@ void Band(std::string& out, const NomogramGeometry& g, double pretest, const Sid
     const NomogramPoint from = g.PreTestPoint(pretest);
     const NomogramPoint low = g.PostTestPoint(pretest, side.line.ratioLower);
     const NomogramPoint high = g.PostTestPoint(pretest, side.line.ratioUpper);
-    const std::string points = Num(from.x) + "," + Num(from.y) + " " + Num(low.x) + "," +
-                               Num(low.y) + " " + Num(high.x) + "," + Num(high.y);
+    const std::string points = SvgNumber(from.x) + "," + SvgNumber(from.y) + " " +
+                               SvgNumber(low.x) + "," + SvgNumber(low.y) + " " + SvgNumber(high.x) +
+                               "," + SvgNumber(high.y);
     out += "<g class=\"band ";
     out += side.id;
     out += "\" clip-path=\"url(#kelvara-plot)\" stroke=\"none\">";
     out += "<polygon points=\"" + points + "\" fill=\"";
     out += side.colour;
-    out += "\" fill-opacity=\"" + Num(kBandOpacity) + "\"/>";
+    out += "\" fill-opacity=\"" + SvgNumber(kBandOpacity) + "\"/>";
     out += "<polygon points=\"" + points + "\" fill=\"url(#kelvara-hatch-";
     out += side.id;
     out += ")\"/></g>";
@@ -208,7 +117,7 @@ void Line(std::string& out, const NomogramGeometry& g, double pretest, const Sid
     std::string attributes = " class=\"result ";
     attributes += side.id;
     attributes += "\" clip-path=\"url(#kelvara-plot)\"" + StrokeOf(side);
-    Segment(out, from.x, from.y, to.x, to.y, attributes);
+    AppendSvgLine(out, from.x, from.y, to.x, to.y, attributes);
 }
 
 }  // namespace
@@ -218,14 +127,13 @@ std::string NomogramSvg(const PostTest& post) {
     static const auto probabilityTicks = NomogramGeometry::ProbabilityTicks();
     static const auto ratioTicks = NomogramGeometry::RatioTicks();
     const double probabilityLabels = WidestLabel(probabilityTicks);
-    const double resultLabels = Width(std::string_view("99.99% (99.99-99.99%)").size());
+    const double resultLabels = SvgTextWidth(std::string_view("99.99% (99.99-99.99%)").size());
 
     // Room above the scales for their titles, left of the pre-test scale and
     // right of the post-test scale for their labels, and right of those for
     // the results' labels; below them for the key.
     const double left = kTick + 6 + probabilityLabels;
-    const double right =
-        kNomogramSvgWidth - (kTick + 6 + probabilityLabels + 8 + resultLabels);
+    const double right = kNomogramSvgWidth - (kTick + 6 + probabilityLabels + 8 + resultLabels);
     const double top = 2.5 * kLine + kLine / 2;
     const double bottom = kNomogramSvgHeight - 2 * kLine - kLine / 2;
     const NomogramGeometry g(left, top, right, bottom);
@@ -239,36 +147,33 @@ std::string NomogramSvg(const PostTest& post) {
 
     std::string out;
     out.reserve(16384);
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + Num(kNomogramSvgWidth) +
-           " " + Num(kNomogramSvgHeight) + "\" width=\"" + Num(kNomogramSvgWidth) +
-           "\" height=\"" + Num(kNomogramSvgHeight) +
-           "\" font-family=\"sans-serif\" font-size=\"" + Num(kFontSize) +
-           "\" role=\"img\" aria-labelledby=\"kelvara-nomogram-title\">";
+    AppendSvgStart(out, kNomogramSvgWidth, kNomogramSvgHeight, "kelvara-nomogram-title");
     // What a reader hears: the whole result in one sentence.
     out += "<title id=\"kelvara-nomogram-title\">Fagan nomogram: pre-test probability ";
     out += NomogramPercentText(content.pretest);
     for (const Side* side : {&positive, &negative}) {
         out += "; ";
-        AppendEscaped(out, NomogramResultHead(side->name, side->line));
+        AppendSvgEscaped(out, NomogramResultHead(side->name, side->line));
         out += ' ';
         if (side->line.drawn) {
-            AppendEscaped(out, NomogramResultValue(side->line));
+            AppendSvgEscaped(out, NomogramResultValue(side->line));
         } else {
             out += "no line, ";
             out += NomogramNoLineReason(side->line);
         }
     }
     out += "</title>";
-    out += "<defs><clipPath id=\"kelvara-plot\"><rect x=\"" + Num(g.PreTestX()) + "\" y=\"" +
-           Num(plotTop) + "\" width=\"" + Num(g.PostTestX() - g.PreTestX()) + "\" height=\"" +
-           Num(plotBottom - plotTop) + "\"/></clipPath>";
+    out += "<defs><clipPath id=\"kelvara-plot\"><rect x=\"" + SvgNumber(g.PreTestX()) + "\" y=\"" +
+           SvgNumber(plotTop) + "\" width=\"" + SvgNumber(g.PostTestX() - g.PreTestX()) +
+           "\" height=\"" + SvgNumber(plotBottom - plotTop) + "\"/></clipPath>";
     // Hatching one way for the positive band and the other way for the
     // negative one, so that the two stay apart in greyscale too.
     for (const Side* side : {&positive, &negative}) {
         out += "<pattern id=\"kelvara-hatch-";
         out += side->id;
         out += "\" patternUnits=\"userSpaceOnUse\" width=\"6\" height=\"6\"><path d=\"";
-        out += side == &positive ? "M0,6 L6,0 M-1,1 L1,-1 M5,7 L7,5" : "M0,0 L6,6 M-1,5 L1,7 M5,-1 L7,1";
+        out += side == &positive ? "M0,6 L6,0 M-1,1 L1,-1 M5,7 L7,5"
+                                 : "M0,0 L6,6 M-1,5 L1,7 M5,-1 L7,1";
         out += "\" stroke=\"";
         out += side->hatch;
         out += "\" stroke-width=\"1\"/></pattern>";
@@ -287,8 +192,7 @@ std::string NomogramSvg(const PostTest& post) {
     out += "</g>";
     Scale(out, "pretest", g.PreTestX(), probabilityTicks, &NomogramGeometry::PreTestY, g, true);
     Scale(out, "ratio", g.RatioX(), ratioTicks, &NomogramGeometry::RatioY, g, false);
-    Scale(out, "posttest", g.PostTestX(), probabilityTicks, &NomogramGeometry::PostTestY, g,
-          false);
+    Scale(out, "posttest", g.PostTestX(), probabilityTicks, &NomogramGeometry::PostTestY, g, false);
     out += "</g>";
 
     Line(out, g, content.pretest, positive);
@@ -297,9 +201,9 @@ std::string NomogramSvg(const PostTest& post) {
     // The pre-test probability: a dot on its scale and its value.
     const NomogramPoint pre = g.PreTestPoint(content.pretest);
     if (pre.y >= plotTop - 1 && pre.y <= plotBottom + 1) {
-        out += "<circle class=\"pretest\" cx=\"" + Num(pre.x) + "\" cy=\"" + Num(pre.y) +
-               "\" r=\"3.5\" fill=\"black\"/>";
-        Text(out, pre.x + 6, pre.y - 4, "start", NomogramPercentText(content.pretest));
+        out += "<circle class=\"pretest\" cx=\"" + SvgNumber(pre.x) + "\" cy=\"" +
+               SvgNumber(pre.y) + "\" r=\"3.5\" fill=\"black\"/>";
+        AppendSvgText(out, pre.x + 6, pre.y - 4, "start", NomogramPercentText(content.pretest));
     }
 
     // The results, right of the post-test scale's labels, at their lines'
@@ -326,8 +230,9 @@ std::string NomogramSvg(const PostTest& post) {
         fill += "\" fill=\"";
         fill += side->colour;
         fill += "\"";
-        Text(out, labelX, y - 4, "start", NomogramResultHead(side->name, side->line), fill);
-        Text(out, labelX, y + kLine - 4, "start", NomogramResultValue(side->line), fill);
+        AppendSvgText(out, labelX, y - 4, "start", NomogramResultHead(side->name, side->line),
+                      fill);
+        AppendSvgText(out, labelX, y + kLine - 4, "start", NomogramResultValue(side->line), fill);
     }
 
     // The key: a piece of each line and band, and what it stands for, one
@@ -336,17 +241,18 @@ std::string NomogramSvg(const PostTest& post) {
     double x = 4;
     for (const Side* side : {&positive, &negative}) {
         const double swatch = 2 * kLine;
-        const std::string box = "x=\"" + Num(x) + "\" y=\"" + Num(keyY - kLine / 2) +
-                                "\" width=\"" + Num(swatch) + "\" height=\"" + Num(kLine) + "\"";
+        const std::string box = "x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(keyY - kLine / 2) +
+                                "\" width=\"" + SvgNumber(swatch) + "\" height=\"" +
+                                SvgNumber(kLine) + "\"";
         out += "<rect " + box + " fill=\"";
         out += side->colour;
-        out += "\" fill-opacity=\"" + Num(kBandOpacity) + "\"/>";
+        out += "\" fill-opacity=\"" + SvgNumber(kBandOpacity) + "\"/>";
         out += "<rect " + box + " fill=\"url(#kelvara-hatch-";
         out += side->id;
         out += ")\"/>";
-        Segment(out, x, keyY, x + swatch, keyY, StrokeOf(*side));
-        Text(out, x + swatch + 6, keyY, "start", NomogramKeyText(side->name),
-             " dominant-baseline=\"central\"");
+        AppendSvgLine(out, x, keyY, x + swatch, keyY, StrokeOf(*side));
+        AppendSvgText(out, x + swatch + 6, keyY, "start", NomogramKeyText(side->name),
+                      " dominant-baseline=\"central\"");
         x += kNomogramSvgWidth / 2;
     }
     out += "</svg>";

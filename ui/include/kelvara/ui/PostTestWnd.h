@@ -18,6 +18,7 @@
 
 #include "kelvara/contingency_table.h"
 #include "kelvara/posttest.h"
+#include "kelvara/ui/PretestField.h"
 
 class QAction;
 class QLabel;
@@ -106,7 +107,7 @@ class PostTestWnd : public QWidget {
     std::optional<PostTest> post_;
 
     QLabel* captionTxt_ = nullptr;
-    QLineEdit* pretestFld_ = nullptr;
+    PretestField* pretestFld_ = nullptr;
     QLabel* messageTxt_ = nullptr;
     QTableView* resultsTbl_ = nullptr;
     ResultTableModel* model_ = nullptr;

@@ -1,0 +1,68 @@
+'use strict';
+// The "Plan a study" section: the three plans as a choice, each with its
+// fields, and the engine's plan as a result table, the sentence for the
+// protocol (with Copy) and the plot, following each edit and the level.
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const page = window.KelvaraPage;
+  const kinds = [...document.querySelectorAll('input[name="plan-kind"]')];
+  const message = $('plan-message');
+  const results = $('plan-results');
+  const sentence = $('plan-sentence');
+  const status = $('plan-status');
+  let engine = null;
+
+  const field = (kind, name) => $(`plan-${kind}-${name}`).value;
+  // The request of each plan from its fields: an exact or paired plan is
+  // about the sensitivity or the specificity, which names its inputs.
+  const requests = {
+    precision: () => ({
+      sensitivity: field('precision', 'sensitivity'), specificity: field('precision', 'specificity'),
+      prevalence: field('precision', 'prevalence'), width: field('precision', 'width'),
+    }),
+    exact: () => ({
+      [field('exact', 'proportion')]: field('exact', 'expected'),
+      minimum: field('exact', 'minimum'), power: field('exact', 'power'),
+    }),
+    paired: () => {
+      const proportion = field('paired', 'proportion');
+      return {
+        [proportion]: field('paired', 'first'), [`${proportion}2`]: field('paired', 'second'),
+        discordant: field('paired', 'discordant'), power: field('paired', 'power'),
+        prevalence: field('paired', 'prevalence'),
+      };
+    },
+  };
+
+  const chosenKind = () => kinds.find((input) => input.checked).value;
+
+  function update() {
+    const kind = chosenKind();
+    for (const input of kinds) $(`plan-${input.value}-fields`).hidden = input.value !== kind;
+    if (!engine) return;
+    const { level } = page.choice();
+    const answer = engine.answer({ analysis: 'plan', plan: kind, ...requests[kind](), level });
+    const planned = answer.error === undefined;
+    message.textContent = planned ? '' : answer.error;
+    results.hidden = !planned;
+    status.textContent = '';
+    if (!planned) return;
+    $('plan-table').replaceChildren(page.resultBlock(answer.table));
+    sentence.textContent = answer.sentence;
+    $('plan-plot').replaceChildren(page.svgElement(answer.plot));
+  }
+
+  for (const input of document.querySelectorAll('#plan input, #plan select')) {
+    input.addEventListener(input.type === 'radio' || input.tagName === 'SELECT' ? 'change' : 'input', update);
+  }
+  $('plan-copy').addEventListener('click', async () => {
+    await page.copyElementText(sentence);
+    status.textContent = 'Sentence copied.';
+  });
+  page.onChoiceChanged(update);
+  page.onReady((loaded) => {
+    engine = loaded;
+    update();
+  });
+  update();
+})();
