@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -418,6 +421,36 @@ class TestPoolWindow : public QObject {
         QCOMPARE(bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r") +
                      bytes.count("/Type /Page>>") + bytes.count("/Type /Page "),
                  1);
+    }
+
+    // Eighty studies: the forest plot keeps the tab's width, at the
+    // picture's own proportions, and scrolls down its rows.
+    void forestOfManyStudiesScrolls() {
+        QString rows = QStringLiteral("id\ta\tb\tc\td\n");
+        for (int k = 0; k < 80; ++k) {
+            rows += QStringLiteral("S%1\t%2\t%3\t%4\t%5\n")
+                        .arg(k + 1)
+                        .arg(30 + k % 7)
+                        .arg(4 + k % 5)
+                        .arg(6 + k % 3)
+                        .arg(40 + k % 11);
+        }
+        PoolWnd* window = OpenWindow();
+        window->resize(900, 600);
+        window->PasteText(rows);
+        QVERIFY(WaitForFit(window));
+        window->Tabs()->setCurrentIndex(PoolWnd::kForestTab);
+        QApplication::processEvents();
+        kelvara::ui::SvgPlotView* view = window->ForestView();
+        auto* area = qobject_cast<QScrollArea*>(view->parentWidget()->parentWidget());
+        QVERIFY(area);
+        QSvgRenderer picture(view->Svg());
+        const QSizeF box = picture.viewBoxF().size();
+        QVERIFY(box.height() > box.width());
+        QTRY_COMPARE(view->width(), area->viewport()->width());
+        QVERIFY(std::abs(view->height() - view->width() * box.height() / box.width()) <= 1.0);
+        QVERIFY(view->height() > area->viewport()->height());
+        QVERIFY(area->verticalScrollBar()->maximum() > 0);
     }
 
     void postTestFromThePooledRatios() {

@@ -23,7 +23,7 @@
 #include "kelvara/ui/PairedGrid.h"
 #include "kelvara/ui/PairedPage.h"
 #include "kelvara/ui/PictureOutput.h"
-#include "kelvara/ui/PoolPicture.h"
+#include "kelvara/ui/SvgPicture.h"
 #include "kelvara/ui/ResultTableModel.h"
 #include "kelvara/ui/ResultTablePanel.h"
 #include "kelvara/ui/SvgPlotView.h"
@@ -248,7 +248,7 @@ void PairedWnd::SaveBtn_Action() {
         return;
     }
     const QString path = AskPicturePath(seams_.FileDialog(), this, tr("Save Picture"));
-    if (!path.isEmpty() && !SavePoolPlot(path, svg_)) {
+    if (!path.isEmpty() && !SaveSvgPlot(path, svg_)) {
         messageTxt_->setText(PictureNotSaved(path));
     }
 }

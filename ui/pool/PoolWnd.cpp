@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStringList>
@@ -230,16 +231,24 @@ QWidget* PoolWnd::CreateResultsPane() {
         new ResultTablePanel(tr("Each study's sensitivity and specificity"), tabs_);
     studyResultsPanel_->setObjectName(QStringLiteral("StudyResultsPanel"));
 
-    forestView_ = new SvgPlotView(tabs_);
+    // The forest plot grows a row per study: it keeps the tab's width and
+    // scrolls, so that eighty studies stay as readable as five.
+    auto* forestArea = new QScrollArea(tabs_);
+    forestArea->setWidgetResizable(true);
+    forestArea->setFrameShape(QFrame::NoFrame);
+    forestArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    forestView_ = new SvgPlotView(forestArea);
     forestView_->setObjectName(QStringLiteral("ForestView"));
     forestView_->setAccessibleName(tr("Forest plot"));
+    forestView_->SetHeightFollowsWidth(true);
+    forestArea->setWidget(forestView_);
     srocView_ = new SvgPlotView(tabs_);
     srocView_->setObjectName(QStringLiteral("SrocView"));
     srocView_->setAccessibleName(tr("SROC plot"));
 
     tabs_->addTab(pooledPage, tr("Pooled Estimates"));
     tabs_->addTab(studyResultsPanel_, tr("Studies"));
-    tabs_->addTab(forestView_, tr("Forest Plot"));
+    tabs_->addTab(forestArea, tr("Forest Plot"));
     tabs_->addTab(srocView_, tr("SROC Plot"));
     return tabs_;
 }

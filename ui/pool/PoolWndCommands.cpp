@@ -22,6 +22,7 @@
 #include "kelvara/ui/PoolWnd.h"
 #include "kelvara/ui/ResultTableModel.h"
 #include "kelvara/ui/StudyTableModel.h"
+#include "kelvara/ui/SvgPicture.h"
 #include "kelvara/ui/UserSeams.h"
 
 namespace kelvara::ui {
@@ -133,7 +134,7 @@ void PoolWnd::SavePictureBtn_Action() {
     if (path.isEmpty()) {
         return;
     }
-    if (!SavePoolPlot(path, ShownPlot())) {
+    if (!SaveSvgPlot(path, ShownPlot())) {
         statusTxt_->setText(PictureNotSaved(path));
     }
 }

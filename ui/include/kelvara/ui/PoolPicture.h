@@ -1,11 +1,9 @@
-// The pool window's pictures on pages of their own: one plot in an image, an
-// SVG or a PDF file, and the printed page with the table of pooled estimates
-// above the forest and SROC plots.
+// The pool window's printed page: the table of pooled estimates above the
+// forest and SROC plots.
 #pragma once
 
 #include <QByteArray>
 #include <QFont>
-#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -14,14 +12,6 @@
 class QPainter;
 
 namespace kelvara::ui {
-
-// The plot as an image, `width` pixels wide at the plot's proportions.
-QImage PoolPlotImage(const QByteArray& svg, int width);
-
-// Writes the plot to `path` by the path's suffix (any case): PNG, SVG (the
-// engine's document itself) or PDF. False when the suffix is none of these
-// or writing failed.
-bool SavePoolPlot(const QString& path, const QByteArray& svg);
 
 // Paints one page into `deviceRect`: the table's heading and rows as shown
 // in the window, in `font`, and under it the two plots side by side.

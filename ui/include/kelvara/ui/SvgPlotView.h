@@ -20,8 +20,15 @@ class SvgPlotView : public QWidget {
     void SetSvg(const QByteArray& svg, const QString& emptyText);
     const QByteArray& Svg() const { return svg_; }
 
+    // Takes the height the document's proportions give a width (with a
+    // document at all): in a scroll area, a tall plot such as a forest plot
+    // of many studies then keeps the area's width and scrolls.
+    void SetHeightFollowsWidth(bool follows);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,6 +37,7 @@ class SvgPlotView : public QWidget {
     QByteArray svg_;
     QString emptyText_;
     QSvgRenderer* renderer_ = nullptr;
+    bool heightFollowsWidth_ = false;
 };
 
 }  // namespace kelvara::ui
