@@ -85,7 +85,7 @@ TEST(PooledPostTest, TelomeraseAgreesWithPublishedRatios) {
     const std::string json = PoolJsonWithPostTest(result, post);
     const std::string pool = PoolJson(result);
     EXPECT_EQ(json.substr(0, pool.size() - 1), pool.substr(0, pool.size() - 1));
-    EXPECT_EQ(json.substr(pool.size() - 1, 29), ", \"posttest\": {\"pretest\":0.3,");
+    EXPECT_EQ(json.substr(pool.size() - 1, 27), ",\"posttest\":{\"pretest\":0.3,");
     EXPECT_TRUE(json.ends_with("}}"));
 }
 

@@ -56,7 +56,7 @@ ResultTable PooledPostTestTable(const PostTest& post) {
 std::string PoolJsonWithPostTest(const PoolResult& result, const PostTest& post) {
     std::string out = PoolJson(result);
     out.pop_back();  // the object's closing brace, after its last member
-    out += ", \"posttest\": ";
+    out += ",\"posttest\":";
     AppendPostTestJson(out, post);
     out += '}';
     return out;

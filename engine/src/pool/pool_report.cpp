@@ -60,72 +60,66 @@ std::string UnivariateNote(const UnivariatePool& u) {
 }
 
 void AppendEstimate(std::string& out, const PoolEstimate& e) {
-    out += "{\"estimate\": ";
+    out += "{\"estimate\":";
     AppendJsonNumber(out, e.estimate);
-    out += ", \"lower\": ";
+    out += ",\"lower\":";
     AppendJsonNumber(out, e.lower);
-    out += ", \"upper\": ";
+    out += ",\"upper\":";
     AppendJsonNumber(out, e.upper);
     out += '}';
 }
 
-void AppendField(std::string& out, std::string_view name, double v) {
-    AppendJsonString(out, name);
-    out += ": ";
-    AppendJsonNumber(out, v);
-}
-
 void AppendUnivariate(std::string& out, const UnivariatePool& u) {
     out += "{";
-    AppendField(out, "estimate", u.ratio.estimate);
-    out += ", ";
-    AppendField(out, "lower", u.ratio.lower);
-    out += ", ";
-    AppendField(out, "upper", u.ratio.upper);
-    out += ", ";
-    AppendField(out, "tau2", u.tau2);
-    out += ", ";
-    AppendField(out, "q", u.q);
-    out += ", ";
-    AppendField(out, "qP", u.qP);
-    out += ", ";
-    AppendField(out, "i2", u.i2);
+    AppendJsonMember(out, "estimate", u.ratio.estimate);
+    out += ',';
+    AppendJsonMember(out, "lower", u.ratio.lower);
+    out += ',';
+    AppendJsonMember(out, "upper", u.ratio.upper);
+    out += ',';
+    AppendJsonMember(out, "tau2", u.tau2);
+    out += ',';
+    AppendJsonMember(out, "q", u.q);
+    out += ',';
+    AppendJsonMember(out, "qP", u.qP);
+    out += ',';
+    AppendJsonMember(out, "i2", u.i2);
     out += '}';
 }
 
 void AppendStudies(std::string& out, const PoolResult& r) {
-    out += "\"studies\": [";
+    out += "\"studies\":[";
     for (std::size_t i = 0; i < r.studies.size(); ++i) {
         const PoolStudyResult& s = r.studies[i];
-        out += i == 0 ? "{" : ", {";
-        out += "\"line\": " + std::to_string(s.study.line) + ", \"id\": ";
+        out += i == 0 ? "{" : ",{";
+        out += "\"line\":" + std::to_string(s.study.line) + ",\"id\":";
         AppendJsonString(out, s.study.id);
         for (const auto& [name, v] : {std::pair<const char*, double>{"a", s.study.a},
                                       {"b", s.study.b},
                                       {"c", s.study.c},
                                       {"d", s.study.d}}) {
-            out += ", ";
-            AppendField(out, name, v);
+            out += ',';
+            AppendJsonMember(out, name, v);
         }
-        out += ", \"sensitivity\": ";
+        out += ",\"sensitivity\":";
         AppendEstimate(out, s.sensitivity);
-        out += ", \"specificity\": ";
+        out += ",\"specificity\":";
         AppendEstimate(out, s.specificity);
         out += '}';
     }
-    out += "], \"excluded\": [";
+    out += "],\"excluded\":[";
     for (std::size_t i = 0; i < r.excluded.size(); ++i) {
-        out += i == 0 ? "{" : ", {";
-        out += "\"line\": " + std::to_string(r.excluded[i].line) + ", \"id\": ";
+        out += i == 0 ? "{" : ",{";
+        out += "\"line\":" + std::to_string(r.excluded[i].line) + ",\"id\":";
         AppendJsonString(out, r.excluded[i].id);
-        out += ", \"reason\": ";
+        out += ",\"reason\":";
         AppendJsonString(out, r.excluded[i].reason);
         out += '}';
     }
-    out += "], \"notes\": [";
+    out += "],\"notes\":[";
     for (std::size_t i = 0; i < r.notes.size(); ++i) {
         if (i > 0) {
-            out += ", ";
+            out += ',';
         }
         AppendJsonString(out, r.notes[i]);
     }
@@ -135,46 +129,46 @@ void AppendStudies(std::string& out, const PoolResult& r) {
 void AppendPooled(std::string& out, const PoolResult& r) {
     const BivariateFit& f = r.fit;
     const PooledSummary& s = r.summary;
-    out += "\"pooled\": {\"sensitivity\": ";
+    out += "\"pooled\":{\"sensitivity\":";
     AppendEstimate(out, s.sensitivity);
-    out += ", \"specificity\": ";
+    out += ",\"specificity\":";
     AppendEstimate(out, s.specificity);
-    out += ", \"lrPositive\": ";
+    out += ",\"lrPositive\":";
     AppendEstimate(out, s.lrPositive);
-    out += ", \"lrNegative\": ";
+    out += ",\"lrNegative\":";
     AppendEstimate(out, s.lrNegative);
-    out += ", \"dor\": ";
+    out += ",\"dor\":";
     AppendEstimate(out, s.dor);
-    out += ", \"logitSensitivity\": {";
-    AppendField(out, "estimate", f.mu1);
-    out += ", ";
-    AppendField(out, "se", std::sqrt(f.var1));
-    out += "}, \"logitSpecificity\": {";
-    AppendField(out, "estimate", f.mu2);
-    out += ", ";
-    AppendField(out, "se", std::sqrt(f.var2));
-    out += "}, ";
-    AppendField(out, "covariance", f.cov12);
-    out += ", ";
-    AppendField(out, "tau2Sensitivity", f.tau2Se);
-    out += ", ";
-    AppendField(out, "tau2Specificity", f.tau2Sp);
-    out += ", ";
-    AppendField(out, "rho", f.rho);
-    out += ", \"hsroc\": {";
-    AppendField(out, "Lambda", r.hsroc.lambda);
-    out += ", ";
-    AppendField(out, "Theta", r.hsroc.theta);
-    out += ", ";
-    AppendField(out, "beta", r.hsroc.beta);
-    out += ", ";
-    AppendField(out, "sigma2theta", r.hsroc.sigma2theta);
-    out += ", ";
-    AppendField(out, "sigma2alpha", r.hsroc.sigma2alpha);
-    out += "}, ";
-    AppendField(out, "logLikelihood", f.logLikelihood);
-    out += ", \"iterations\": " + std::to_string(f.iterations);
-    out += std::string(", \"converged\": ") + (f.converged ? "true" : "false") + "}";
+    out += ",\"logitSensitivity\":{";
+    AppendJsonMember(out, "estimate", f.mu1);
+    out += ',';
+    AppendJsonMember(out, "se", std::sqrt(f.var1));
+    out += "},\"logitSpecificity\":{";
+    AppendJsonMember(out, "estimate", f.mu2);
+    out += ',';
+    AppendJsonMember(out, "se", std::sqrt(f.var2));
+    out += "},";
+    AppendJsonMember(out, "covariance", f.cov12);
+    out += ',';
+    AppendJsonMember(out, "tau2Sensitivity", f.tau2Se);
+    out += ',';
+    AppendJsonMember(out, "tau2Specificity", f.tau2Sp);
+    out += ',';
+    AppendJsonMember(out, "rho", f.rho);
+    out += ",\"hsroc\":{";
+    AppendJsonMember(out, "Lambda", r.hsroc.lambda);
+    out += ',';
+    AppendJsonMember(out, "Theta", r.hsroc.theta);
+    out += ',';
+    AppendJsonMember(out, "beta", r.hsroc.beta);
+    out += ',';
+    AppendJsonMember(out, "sigma2theta", r.hsroc.sigma2theta);
+    out += ',';
+    AppendJsonMember(out, "sigma2alpha", r.hsroc.sigma2alpha);
+    out += "},";
+    AppendJsonMember(out, "logLikelihood", f.logLikelihood);
+    out += ",\"iterations\":" + std::to_string(f.iterations);
+    out += std::string(",\"converged\":") + (f.converged ? "true" : "false") + "}";
 }
 
 }  // namespace
@@ -249,34 +243,34 @@ ResultTable PoolStudiesTable(const PoolResult& r) {
 
 void AppendPoolJson(std::string& out, const PoolResult& r) {
     if (!r.ok) {
-        out += "{\"error\": ";
+        out += "{\"error\":";
         AppendJsonString(out, r.error);
-        out += ", ";
+        out += ',';
         AppendStudies(out, r);
         out += "}";
         return;
     }
-    out += "{\"model\": ";
+    out += "{\"model\":";
     AppendJsonString(out, PoolModelName(r.model));
-    out += ", ";
-    AppendField(out, "level", r.level);
-    out += ", ";
+    out += ',';
+    AppendJsonMember(out, "level", r.level);
+    out += ',';
     AppendStudies(out, r);
-    out += ", ";
+    out += ',';
     AppendPooled(out, r);
-    out += ", \"univariate\": {\"dor\": ";
+    out += ",\"univariate\":{\"dor\":";
     AppendUnivariate(out, r.univariateDor);
-    out += ", \"lrPositive\": ";
+    out += ",\"lrPositive\":";
     AppendUnivariate(out, r.univariateLrPositive);
-    out += ", \"lrNegative\": ";
+    out += ",\"lrNegative\":";
     AppendUnivariate(out, r.univariateLrNegative);
-    out += "}, \"leaveOneOut\": [";
+    out += "},\"leaveOneOut\":[";
     for (std::size_t i = 0; i < r.leaveOneOut.size(); ++i) {
-        out += i == 0 ? "{\"id\": " : ", {\"id\": ";
+        out += i == 0 ? "{\"id\":" : ",{\"id\":";
         AppendJsonString(out, r.leaveOneOut[i].id);
-        out += ", \"sensitivity\": ";
+        out += ",\"sensitivity\":";
         AppendEstimate(out, r.leaveOneOut[i].sensitivity);
-        out += ", \"specificity\": ";
+        out += ",\"specificity\":";
         AppendEstimate(out, r.leaveOneOut[i].specificity);
         out += '}';
     }
