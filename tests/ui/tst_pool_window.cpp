@@ -123,7 +123,7 @@ class TestPoolWindow : public QObject {
     explicit TestPoolWindow(const kelvara::ui::WindowServices& services) : services_(services) {}
 
   private:
-    const kelvara::ui::WindowServices& services_;
+    const kelvara::ui::WindowServices services_;
 
     PoolWnd* OpenWindow() {
         auto* window = kelvara::WindowOf<PoolWnd>(services_);
