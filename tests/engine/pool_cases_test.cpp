@@ -135,7 +135,7 @@ TEST(PoolEdges, RandomDataSetsAlwaysConverge) {
         std::vector<PoolStudy> studies;
         for (int i = 0; i < k; ++i) {
             PoolStudy s{i + 2,
-                        "R" + std::to_string(i),
+                        std::string("R").append(std::to_string(i)),
                         double(count(engine)),
                         double(count(engine)),
                         double(count(engine)),
@@ -254,7 +254,7 @@ TEST(PoolEdges, LeaveOneOutIsThePoolingOfTheRest) {
         std::vector<StudyCounts> rest = kTelomerase;
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left));
         const PoolResult alone = kelvara::PoolStudies(StudiesOf(rest));
-        EXPECT_EQ(r.leaveOneOut[left].id, "S" + std::to_string(left + 1));
+        EXPECT_EQ(r.leaveOneOut[left].id, std::string("S").append(std::to_string(left + 1)));
         EXPECT_NEAR(r.leaveOneOut[left].sensitivity.estimate, alone.summary.sensitivity.estimate,
                     1e-7);
         EXPECT_NEAR(r.leaveOneOut[left].specificity.upper, alone.summary.specificity.upper, 1e-7);

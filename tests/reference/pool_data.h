@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvara/pool.h"
@@ -23,8 +24,9 @@ inline std::vector<PoolStudy> StudiesOf(const std::vector<StudyCounts>& counts) 
     std::vector<PoolStudy> out;
     for (std::size_t i = 0; i < counts.size(); ++i) {
         const StudyCounts& c = counts[i];
-        out.push_back(
-            {static_cast<int>(i) + 2, "S" + std::to_string(i + 1), c.tp, c.fp, c.fn, c.tn});
+        std::string id = "S";
+        id += std::to_string(i + 1);
+        out.push_back({static_cast<int>(i) + 2, std::move(id), c.tp, c.fp, c.fn, c.tn});
     }
     return out;
 }
