@@ -6,19 +6,13 @@
 #include <cmath>
 #include <limits>
 
+#include "boost_policy.h"
+
 namespace kelvara {
 
 namespace {
 
-// Boost.Math's evaluation, with errors returned as not-a-number instead of
-// thrown: in double, or promoted to long double inside.
-template <bool LongDouble>
-using BoostPolicy = boost::math::policies::policy<
-    boost::math::policies::promote_double<LongDouble>,
-    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>>;
+using detail::BoostPolicy;
 
 // The largest n whose beta quantiles are taken in double. Up to 3e9 double
 // and long double agree to about 3e-13 on every x and tail we tried; from

@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 
+#include "../common/boost_policy.h"
 #include "kelvara/paired.h"
 
 namespace kelvara {
@@ -18,16 +19,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Boost.Math's evaluation with errors returned as not-a-number, never thrown
-// (the WebAssembly build has no exceptions): in double, or promoted to long
-// double inside.
-template <bool LongDouble>
-using BoostPolicy = boost::math::policies::policy<
-    boost::math::policies::promote_double<LongDouble>,
-    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>>;
+using detail::BoostPolicy;
 
 // The largest number of discordant pairs whose binomial is taken in double,
 // and the smallest tail it gives that is kept. Up to a million pairs double

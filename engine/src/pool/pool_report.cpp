@@ -1,5 +1,9 @@
 // The pooling's result tables and its JSON object.
 #include <cmath>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "kelvara/pool.h"
 #include "kelvara/report_json.h"
@@ -59,31 +63,34 @@ std::string UnivariateNote(const UnivariatePool& u) {
            ", I^2 = " + FormatResultNumber(u.i2) + "%";
 }
 
+// "name":value members of numbers, separated by commas.
+using NamedNumber = std::pair<std::string_view, double>;
+void AppendNumberMembers(std::string& out, std::initializer_list<NamedNumber> members) {
+    bool first = true;
+    for (const auto& [name, value] : members) {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        AppendJsonMember(out, name, value);
+    }
+}
+
 void AppendEstimate(std::string& out, const PoolEstimate& e) {
-    out += "{\"estimate\":";
-    AppendJsonNumber(out, e.estimate);
-    out += ",\"lower\":";
-    AppendJsonNumber(out, e.lower);
-    out += ",\"upper\":";
-    AppendJsonNumber(out, e.upper);
+    out += '{';
+    AppendNumberMembers(out, {{"estimate", e.estimate}, {"lower", e.lower}, {"upper", e.upper}});
     out += '}';
 }
 
 void AppendUnivariate(std::string& out, const UnivariatePool& u) {
-    out += "{";
-    AppendJsonMember(out, "estimate", u.ratio.estimate);
-    out += ',';
-    AppendJsonMember(out, "lower", u.ratio.lower);
-    out += ',';
-    AppendJsonMember(out, "upper", u.ratio.upper);
-    out += ',';
-    AppendJsonMember(out, "tau2", u.tau2);
-    out += ',';
-    AppendJsonMember(out, "q", u.q);
-    out += ',';
-    AppendJsonMember(out, "qP", u.qP);
-    out += ',';
-    AppendJsonMember(out, "i2", u.i2);
+    out += '{';
+    AppendNumberMembers(out, {{"estimate", u.ratio.estimate},
+                              {"lower", u.ratio.lower},
+                              {"upper", u.ratio.upper},
+                              {"tau2", u.tau2},
+                              {"q", u.q},
+                              {"qP", u.qP},
+                              {"i2", u.i2}});
     out += '}';
 }
 
@@ -140,31 +147,20 @@ void AppendPooled(std::string& out, const PoolResult& r) {
     out += ",\"dor\":";
     AppendEstimate(out, s.dor);
     out += ",\"logitSensitivity\":{";
-    AppendJsonMember(out, "estimate", f.mu1);
-    out += ',';
-    AppendJsonMember(out, "se", std::sqrt(f.var1));
+    AppendNumberMembers(out, {{"estimate", f.mu1}, {"se", std::sqrt(f.var1)}});
     out += "},\"logitSpecificity\":{";
-    AppendJsonMember(out, "estimate", f.mu2);
-    out += ',';
-    AppendJsonMember(out, "se", std::sqrt(f.var2));
+    AppendNumberMembers(out, {{"estimate", f.mu2}, {"se", std::sqrt(f.var2)}});
     out += "},";
-    AppendJsonMember(out, "covariance", f.cov12);
-    out += ',';
-    AppendJsonMember(out, "tau2Sensitivity", f.tau2Se);
-    out += ',';
-    AppendJsonMember(out, "tau2Specificity", f.tau2Sp);
-    out += ',';
-    AppendJsonMember(out, "rho", f.rho);
+    AppendNumberMembers(out, {{"covariance", f.cov12},
+                              {"tau2Sensitivity", f.tau2Se},
+                              {"tau2Specificity", f.tau2Sp},
+                              {"rho", f.rho}});
     out += ",\"hsroc\":{";
-    AppendJsonMember(out, "Lambda", r.hsroc.lambda);
-    out += ',';
-    AppendJsonMember(out, "Theta", r.hsroc.theta);
-    out += ',';
-    AppendJsonMember(out, "beta", r.hsroc.beta);
-    out += ',';
-    AppendJsonMember(out, "sigma2theta", r.hsroc.sigma2theta);
-    out += ',';
-    AppendJsonMember(out, "sigma2alpha", r.hsroc.sigma2alpha);
+    AppendNumberMembers(out, {{"Lambda", r.hsroc.lambda},
+                              {"Theta", r.hsroc.theta},
+                              {"beta", r.hsroc.beta},
+                              {"sigma2theta", r.hsroc.sigma2theta},
+                              {"sigma2alpha", r.hsroc.sigma2alpha}});
     out += "},";
     AppendJsonMember(out, "logLikelihood", f.logLikelihood);
     out += ",\"iterations\":" + std::to_string(f.iterations);
