@@ -31,7 +31,8 @@ ValueOption TakeValue(std::string_view name, std::span<const std::string_view> a
     return value.empty() ? ValueOption::Missing : ValueOption::Taken;
 }
 
-// "-5", "-.5" and "-0" are cell texts, not options.
+}  // namespace
+
 bool LooksLikeNegativeNumber(std::string_view arg) {
     if (arg.size() < 2 || arg[0] != '-') {
         return false;
@@ -40,8 +41,6 @@ bool LooksLikeNegativeNumber(std::string_view arg) {
     return (next >= '0' && next <= '9') ||
            (next == '.' && arg.size() > 2 && arg[2] >= '0' && arg[2] <= '9');
 }
-
-}  // namespace
 
 std::optional<unsigned> ParseJobs(std::string_view text) {
     unsigned number = 0;

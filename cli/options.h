@@ -36,6 +36,10 @@ std::optional<Options> ParseOptions(std::span<const std::string_view> args);
 // The number of --jobs: digits only, a whole number from 1 to kMaxBatchJobs.
 std::optional<unsigned> ParseJobs(std::string_view text);
 
+// "-5", "-.5" and "-0" are numbers given as operands (cells or counts), not
+// options.
+bool LooksLikeNegativeNumber(std::string_view arg);
+
 // Takes the value of option `name` at args[i], given as "--name VALUE" (then
 // `i` moves to the value) or "--name=VALUE", into `slot`. False when args[i]
 // is not that option; sets `bad` for the option without its value, with an

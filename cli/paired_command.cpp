@@ -24,39 +24,6 @@ struct PairedArguments {
     std::vector<std::string_view> counts;
 };
 
-// "-5" and "-.5" are counts (bad ones), not options.
-bool LooksLikeNegativeNumber(std::string_view arg) {
-    if (arg.size() < 2 || arg[0] != '-') {
-        return false;
-    }
-    const char next = arg[1];
-    return (next >= '0' && next <= '9') ||
-           (next == '.' && arg.size() > 2 && arg[2] >= '0' && arg[2] <= '9');
-}
-
-// Takes the value of `name` given as "--name VALUE" or "--name=VALUE" into
-// `slot`. False when `args[i]` is not the option; sets `bad` for an option
-// without a value, with an empty one, or given twice.
-bool TakeValue(std::string_view name, std::span<const std::string_view> args, std::size_t& i,
-               std::optional<std::string_view>& slot, bool& bad) {
-    const std::string_view arg = args[i];
-    std::string_view value;
-    if (arg == name) {
-        if (i + 1 == args.size()) {
-            bad = true;
-            return true;
-        }
-        value = args[++i];
-    } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
-        value = arg.substr(name.size() + 1);
-    } else {
-        return false;
-    }
-    bad = bad || value.empty() || slot.has_value();
-    slot = value;
-    return true;
-}
-
 // The arguments, or nothing when they are not --paired's.
 std::optional<PairedArguments> ParsePairedArguments(std::span<const std::string_view> args) {
     PairedArguments parsed;
@@ -74,10 +41,10 @@ std::optional<PairedArguments> ParsePairedArguments(std::span<const std::string_
             paired = true;
         } else if (arg == "--json" && !parsed.json) {
             parsed.json = true;
-        } else if (!TakeValue("--level", args, i, parsed.level, bad) &&
-                   !TakeValue("--method", args, i, parsed.method, bad) &&
-                   !TakeValue("--batch", args, i, parsed.batch, bad) &&
-                   !TakeValue("--jobs", args, i, parsed.jobs, bad)) {
+        } else if (!TakeOptionValue("--level", args, i, parsed.level, bad) &&
+                   !TakeOptionValue("--method", args, i, parsed.method, bad) &&
+                   !TakeOptionValue("--batch", args, i, parsed.batch, bad) &&
+                   !TakeOptionValue("--jobs", args, i, parsed.jobs, bad)) {
             bad = true;
         }
     }
