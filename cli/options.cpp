@@ -64,6 +64,15 @@ bool TakeOptionValue(std::string_view name, std::span<const std::string_view> ar
     return true;
 }
 
+bool TakeFlag(std::string_view name, std::string_view arg, bool& flag, bool& bad) {
+    if (arg != name) {
+        return false;
+    }
+    bad = bad || flag;
+    flag = true;
+    return true;
+}
+
 std::optional<Options> ParseOptions(std::span<const std::string_view> args) {
     Options options;
     bool optionsEnded = false;

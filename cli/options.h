@@ -47,6 +47,10 @@ bool LooksLikeNegativeNumber(std::string_view arg);
 bool TakeOptionValue(std::string_view name, std::span<const std::string_view> args, std::size_t& i,
                      std::optional<std::string_view>& slot, bool& bad);
 
+// Takes a flag given once: true when args[i] is option `name` (then `flag`
+// is set; `bad` when it was set already).
+bool TakeFlag(std::string_view name, std::string_view arg, bool& flag, bool& bad);
+
 // The interval options that --level and --method choose (the defaults for
 // those not given). Nothing, with the one-line reason in `error`, for a level
 // ParseLevel does not take, a method name ParseProportionMethod does not

@@ -14,7 +14,7 @@ namespace kelvara::cli {
 
 namespace {
 
-enum class PlanKind { Precision, Exact, Paired };
+enum class PlanKind { Precision, Exact, Paired, Auc };
 
 // The options each plan takes, besides --plan, --json and --level.
 constexpr std::array<std::string_view, 4> kPrecisionOptions = {"--sensitivity", "--specificity",
@@ -24,6 +24,8 @@ constexpr std::array<std::string_view, 4> kExactOptions = {"--sensitivity", "--s
 constexpr std::array<std::string_view, 7> kPairedOptions = {
     "--sensitivity", "--sensitivity2", "--specificity", "--specificity2",
     "--discordant",  "--power",        "--prevalence"};
+constexpr std::array<std::string_view, 5> kAucOptions = {"--auc", "--width", "--power",
+                                                         "--minimum", "--ratio"};
 
 // The arguments read: the plan, --json, and every "--name value" as given.
 struct PlanArgs {
@@ -48,6 +50,9 @@ std::optional<PlanKind> ParseKind(std::string_view text) {
     if (text == "paired") {
         return PlanKind::Paired;
     }
+    if (text == "auc") {
+        return PlanKind::Auc;
+    }
     return std::nullopt;
 }
 
@@ -58,9 +63,11 @@ std::span<const std::string_view> OptionsOf(PlanKind kind) {
         case PlanKind::Exact:
             return kExactOptions;
         case PlanKind::Paired:
+            return kPairedOptions;
+        case PlanKind::Auc:
             break;
     }
-    return kPairedOptions;
+    return kAucOptions;
 }
 
 // Splits "--name=value" or takes the value from the next argument.
@@ -96,13 +103,13 @@ std::optional<Failure> ReadArgs(std::span<const std::string_view> args, PlanArgs
 std::optional<Failure> CheckOptions(PlanArgs& read) {
     const auto plan = read.values.find("--plan");
     if (plan == read.values.end()) {
-        return Failure{"--plan needs a value: precision, exact or paired"};
+        return Failure{"--plan needs a value: precision, exact, paired or auc"};
     }
     read.kindText = plan->second;
     read.kind = ParseKind(plan->second);
     if (!read.kind) {
         return Failure{"unknown plan \"" + std::string(plan->second) +
-                       "\"; valid plans: precision, exact, paired"};
+                       "\"; valid plans: precision, exact, paired, auc"};
     }
     const std::span<const std::string_view> allowed = OptionsOf(*read.kind);
     for (const auto& [name, value] : read.values) {
@@ -142,8 +149,8 @@ Failure FailureOf(const PlanArgs& read, const PlanInputError& error) {
             return {option + ": \"" + std::string(error.text) + "\" " +
                     std::string(kPlanNumberAdvice)};
         case PlanInputError::Kind::NotOneOfTwo:
-            return {"--plan " + std::string(read.kindText) +
-                    " needs either --sensitivity or --specificity"};
+            return {"--plan " + std::string(read.kindText) + " needs either " + option +
+                    " or --" + std::string(error.with)};
         case PlanInputError::Kind::WrongPair:
             break;
     }
@@ -212,6 +219,10 @@ int RunPlanCommand(std::span<const std::string_view> args, std::ostream& out, st
                 failure = RunPlan<PairedPlan>(read, out, &ReadPairedPlanInput, &PlanPaired,
                                               &AppendPairedPlanJson, &PairedPlanTable,
                                               &PairedPlanSentence);
+                break;
+            case PlanKind::Auc:
+                failure = RunPlan<AucPlan>(read, out, &ReadAucPlanInput, &PlanAuc,
+                                           &AppendAucPlanJson, &AucPlanTable, &AucPlanSentence);
                 break;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "batch_rows.h"
 #include "kelvara/pool.h"
+#include "kelvara/pool_covariate.h"
 #include "kelvara/pool_posttest.h"
 #include "kelvara/pool_svg.h"
 #include "kelvara/posttest.h"
@@ -27,18 +28,29 @@ struct PoolArguments {
     std::optional<std::string_view> method;
     std::optional<std::string_view> pretest;
     std::optional<std::string_view> svg;
+    std::optional<std::string_view> covariate;
+    std::optional<std::string_view> baseline;
+    bool categorical = false;
+    bool separate = false;
+    bool comparative = false;
 };
 
 // The arguments, or nothing when they are not --pool's: an unknown option or
 // any other argument, an option without its value or given twice, --svg
-// with --json or --pretest.
+// with --json or --pretest, the covariate's options without --covariate or
+// --covariate with --pretest or --svg.
 std::optional<PoolArguments> ParsePoolArguments(std::span<const std::string_view> args) {
     PoolArguments parsed;
     bool bad = false;
     for (std::size_t i = 0; i < args.size() && !bad; ++i) {
         if (args[i] == "--json" && !parsed.json) {
             parsed.json = true;
-        } else if (!TakeOptionValue("--pool", args, i, parsed.file, bad) &&
+        } else if (!TakeFlag("--categorical", args[i], parsed.categorical, bad) &&
+                   !TakeFlag("--separate", args[i], parsed.separate, bad) &&
+                   !TakeFlag("--comparative", args[i], parsed.comparative, bad) &&
+                   !TakeOptionValue("--covariate", args, i, parsed.covariate, bad) &&
+                   !TakeOptionValue("--baseline", args, i, parsed.baseline, bad) &&
+                   !TakeOptionValue("--pool", args, i, parsed.file, bad) &&
                    !TakeOptionValue("--model", args, i, parsed.model, bad) &&
                    !TakeOptionValue("--level", args, i, parsed.level, bad) &&
                    !TakeOptionValue("--method", args, i, parsed.method, bad) &&
@@ -48,6 +60,13 @@ std::optional<PoolArguments> ParsePoolArguments(std::span<const std::string_view
         }
     }
     if (bad || !parsed.file || (parsed.svg && (parsed.json || parsed.pretest))) {
+        return std::nullopt;
+    }
+    const bool covariateOptions =
+        parsed.baseline || parsed.categorical || parsed.separate || parsed.comparative;
+    // The plots do not draw a covariate's levels.
+    if ((covariateOptions && !parsed.covariate) ||
+        (parsed.covariate && (parsed.pretest || parsed.svg))) {
         return std::nullopt;
     }
     return parsed;
@@ -179,6 +198,55 @@ int WritePool(const PoolArguments& parsed, const PoolChoices& choices,
     return 0;
 }
 
+// The covariate's text: the studies with its values, the model and the notes,
+// the pooling without the covariate, then the levels (or slopes), the
+// comparisons and the tests.
+std::string CovariateText(const CovariateResult& result) {
+    std::string text;
+    AppendResultTableText(text, CovariateStudiesTable(result), kLineEnd);
+    const ResultTable pooled = PooledEstimatesTable(result.pooling);
+    AppendModelAndNotes(text, result.pooling, pooled);
+    for (const std::string& note : result.notes) {
+        text += "- ";
+        text += note;
+        text += kLineEnd;
+    }
+    AppendResultTableText(text, pooled, kLineEnd);
+    for (const ResultTable& table : CovariateTables(result)) {
+        AppendResultTableText(text, table, kLineEnd);
+    }
+    return text;
+}
+
+// Pools with the covariate and writes it as the arguments ask.
+int WriteCovariate(const PoolArguments& parsed, const PoolChoices& choices,
+                   const StudiesCsv& read, std::ostream& out, std::ostream& err) {
+    CovariateOptions covariate;
+    covariate.name = std::string(*parsed.covariate);
+    covariate.categorical = parsed.categorical;
+    covariate.separate = parsed.separate;
+    covariate.comparative = parsed.comparative;
+    if (parsed.baseline) {
+        covariate.baseline = std::string(*parsed.baseline);
+    }
+    const CovariateResult result =
+        PoolWithCovariate(read.studies, read.column, choices.options, covariate);
+    if (!result.ok) {
+        err << "kelvara-report: " << result.error << '\n';
+        return result.errorStatus;
+    }
+    std::string text;
+    if (parsed.json) {
+        text = CovariateJson(result);
+        text += '\n';
+    } else {
+        text = CovariateText(result);
+    }
+    out << text;
+    out.flush();
+    return 0;
+}
+
 }  // namespace
 
 void AppendPoolHelp(std::string& help) {
@@ -195,7 +263,19 @@ void AppendPoolHelp(std::string& help) {
         "                post-test section from the pooled likelihood ratios\n"
         "  --model M     glmm: the bivariate binomial GLMM (the default); reitsma:\n"
         "                the bivariate normal model\n"
-        "  --svg PLOT    write the forest or the sroc plot as SVG instead\n";
+        "  --svg PLOT    write the forest or the sroc plot as SVG instead\n"
+        "  --covariate NAME  the column NAME (named in a header line) as a covariate on\n"
+        "                both logits: its labels as subgroups, or its numbers as a\n"
+        "                meta-regression; each level's summary, each level against\n"
+        "                the baseline, the slopes, the tests of the covariate and\n"
+        "                the heterogeneity with and without it; an empty value\n"
+        "                leaves the study out; not with --pretest or --svg\n"
+        "  --categorical  read the covariate's numbers as labels\n"
+        "  --baseline LEVEL  the level the others are compared with (default: that\n"
+        "                of the first study pooled)\n"
+        "  --separate    pool each level on its own (no test of the covariate)\n"
+        "  --comparative  keep only the ids that report every level (a direct\n"
+        "                comparison of tests); without it every row is used\n";
 }
 
 int RunPoolCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
@@ -218,12 +298,21 @@ int RunPoolCommand(std::span<const std::string_view> args, std::ostream& out, st
     if (status != 0) {
         return status;
     }
-    const StudiesCsv read = ReadStudiesCsv(text);
+    const StudiesCsv read =
+        ReadStudiesCsv(text, parsed->covariate.value_or(std::string_view()));
+    if (parsed->covariate && !read.columnFound) {
+        err << "kelvara-report: no column is named \"" << *parsed->covariate
+            << "\" (--covariate); a header line must name it\n";
+        return 3;
+    }
     if (!read.bad.empty()) {
         for (const StudyRowError& bad : read.bad) {
             err << "kelvara-report: line " << bad.line << ": " << bad.message << '\n';
         }
         return 3;
+    }
+    if (parsed->covariate) {
+        return WriteCovariate(*parsed, *choices, read, out, err);
     }
     return WritePool(*parsed, *choices, read.studies, out, err);
 }

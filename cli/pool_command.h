@@ -13,7 +13,9 @@ namespace kelvara::cli {
 // The usage lines of --pool.
 inline constexpr std::string_view kPoolUsage =
     "usage: kelvara-report --pool FILE [--json] [--model glmm|reitsma] [--level L]\n"
-    "                      [--method M] [--pretest P] [--svg forest|sroc]\n";
+    "                      [--method M] [--pretest P] [--svg forest|sroc]\n"
+    "                      [--covariate NAME [--categorical] [--baseline LEVEL]\n"
+    "                       [--separate] [--comparative]]\n";
 
 // Appends the help of --pool, --model and --svg to `help`.
 void AppendPoolHelp(std::string& help);
@@ -29,6 +31,10 @@ void AppendPoolHelp(std::string& help);
 // Returns 0 done, 2 wrong usage or a bad option value, 3 a bad row (each
 // reported as --batch does, nothing pooled), 4 the input cannot be read,
 // 5 nothing can be pooled (fewer than two usable studies).
+// With --covariate NAME (and --categorical, --baseline, --separate,
+// --comparative) the pooling adds the covariate's analysis
+// (kelvara/pool_covariate.h): 3 also when no column or level is so named,
+// 5 when the covariate cannot be modelled.
 int RunPoolCommand(std::span<const std::string_view> args, std::ostream& out, std::ostream& err,
                    const CommandStreams& streams = {});
 

@@ -17,6 +17,7 @@
 #include "paired_command.h"
 #include "plan_command.h"
 #include "pool_command.h"
+#include "roc_command.h"
 
 namespace kelvara::cli {
 
@@ -31,7 +32,8 @@ constexpr std::string_view kUsage =
     "       kelvara-report --paired --batch FILE [--level L] [--method M] [--jobs N]\n"
     "       kelvara-report --pool FILE [--json] [--model glmm|reitsma] [--level L]\n"
     "                      [--method M] [--pretest P] [--svg forest|sroc]\n"
-    "       kelvara-report --plan precision|exact|paired [--json] [--level L] ...\n"
+    "       kelvara-report --plan precision|exact|paired|auc [--json] [--level L] ...\n"
+    "       kelvara-report --roc FILE [--json] [--reference COLUMN] [--test COLUMN]... ...\n"
     "       kelvara-report --help | --version\n";
 
 // The default level as the help writes it: "0.95".
@@ -112,17 +114,23 @@ void AppendComparisonAndPlanHelp(std::string& help) {
         "\n"
         "Planning a study (with --json and --level; proportions as 0.9 or 90%):\n"
         "  --plan KIND        the number of patients a study needs: precision\n"
-        "                     (Buderer), exact (Clopper-Pearson with power) or paired\n"
-        "                     (McNemar)\n"
+        "                     (Buderer), exact (Clopper-Pearson with power), paired\n"
+        "                     (McNemar) or auc (the area under a ROC curve: Hanley-\n"
+        "                     McNeil with --width, Obuchowski-McClish with --power)\n"
         "  --sensitivity S    the expected sensitivity (paired: of test 1)\n"
         "  --specificity S    the expected specificity (paired: of test 1)\n"
         "  --sensitivity2 S   paired: the expected sensitivity of test 2\n"
         "  --specificity2 S   paired: the expected specificity of test 2\n"
         "  --prevalence P     precision, paired: the prevalence where patients are\n"
         "                     recruited\n"
-        "  --width W          precision: the half-width of the interval wanted\n"
-        "  --minimum M        exact: the least acceptable value, below the expected one\n"
-        "  --power B          exact, paired: the power wanted, between 0 and 1\n"
+        "  --width W          precision, auc: the half-width of the interval wanted\n"
+        "  --minimum M        exact: the least acceptable value, below the expected one;\n"
+        "                     auc: with --power, the area to be shown exceeded\n"
+        "                     (default 0.5)\n"
+        "  --power B          exact, paired, auc: the power wanted, between 0 and 1\n"
+        "  --auc A            auc: the expected area under the ROC curve\n"
+        "  --ratio K          auc: patients without the disorder per patient with it\n"
+        "                     (default 1)\n"
         "  --discordant D     paired: the expected share of discordant pairs among\n"
         "                     those with (or without) the disorder; default: as under\n"
         "                     conditional independence\n";
@@ -133,6 +141,7 @@ std::string HelpText() {
     std::string help(kUsage);
     AppendTableHelp(help);
     AppendPoolHelp(help);
+    AppendRocHelp(help);
     AppendComparisonAndPlanHelp(help);
     help +=
         "\n"
@@ -141,8 +150,9 @@ std::string HelpText() {
         "\n"
         "Check messages and bad batch rows go to standard error. Exit status:\n"
         "0 done, 1 no data to calculate, 2 wrong usage (a bad level, method,\n"
-        "pre-test probability, count or planning value among it), 3 a batch or pool\n"
-        "row was bad, 4 the input cannot be read, 5 fewer than two studies to pool.\n";
+        "pre-test probability, count or planning value among it), 3 a batch, pool\n"
+        "or ROC row was bad, 4 the input cannot be read, 5 fewer than two studies to\n"
+        "pool, or an ROC test without patients with or without the disorder.\n";
     return help;
 }
 constexpr std::string_view kVersionLine = "kelvara-report " KELVARA_VERSION "\n";
@@ -195,6 +205,9 @@ int RunReportCommand(std::span<const std::string_view> args, std::ostream& out, 
     if (!AsksForHelpOrVersion(args)) {
         if (HasMode(args, "--plan")) {
             return RunPlanCommand(args, out, err);
+        }
+        if (HasMode(args, "--roc")) {
+            return RunRocCommand(args, out, err, streams);
         }
         if (HasMode(args, "--pool")) {
             return RunPoolCommand(args, out, err, streams);

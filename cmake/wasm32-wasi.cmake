@@ -22,6 +22,10 @@ set(CMAKE_CXX_FLAGS_INIT "-fno-exceptions")
 # (The compiler's own defaults would add -O3 after an initial value.)
 set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG" CACHE STRING "Flags of a Release build")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld")
+# The stack of the WASI command and of the page's module alike (each links
+# with it): 8 MiB, what a native thread gets. The linker's default of 64 KiB
+# ran out when the command pooled 15 studies or more.
+set(KELVARA_WASM_STACK_SIZE 8388608)
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-Wl,--strip-all")
 
 # Headers and libraries come from the sysroot; programs run on the host.

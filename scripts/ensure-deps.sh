@@ -14,7 +14,8 @@ test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x1
            poppler-utils nlohmann-json3-dev dpkg-dev desktop-file-utils appstream xauth
            clang libclang-rt-14-dev cups cups-client printer-driver-cups-pdf
            clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32
-           wasi-libc binaryen chromium firefox-esr groff man-db lintian)
+           wasi-libc binaryen chromium firefox-esr groff man-db lintian
+           r-base-core r-cran-metafor r-cran-metadat r-cran-lme4 r-cran-proc python3-sklearn)
 
 pkgs=("${build_pkgs[@]}")
 if [ "$mode" = test ]; then

@@ -1,15 +1,18 @@
 // The fits of the pooling on 10, 100 and 1,000 generated studies (goals:
 // the GLMM on 100 studies under 50 ms, on 1,000 under 1 s), the model fit
 // alone and the whole analysis with leave-one-out; and drawing its forest
-// and SROC plots of 80 studies (goal: each under 10 ms).
+// and SROC plots of 80 studies (goal: each under 10 ms); the JSON of 60
+// studies with leave-one-out, and the GLMM with a covariate and its tests.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "kelvara/pool.h"
+#include "kelvara/pool_covariate.h"
 #include "kelvara/pool_svg.h"
 
 namespace {
@@ -74,6 +77,44 @@ BENCHMARK(BM_PoolStudies)
     ->Args({100, 0, 1})
     ->Args({100, 1, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The whole JSON answer of --json --pool on 60 studies with its 60
+// leave-one-out refits (goal: under 0.1 s, one glmer fit of the same data).
+void BM_PoolJsonWithLeaveOneOut(benchmark::State& state) {
+    std::vector<kelvara::PoolStudy> studies;
+    for (const auto& c : Generate(static_cast<int>(state.range(0)))) {
+        studies.push_back({0, "S" + std::to_string(studies.size()), c.tp, c.fp, c.fn, c.tn});
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kelvara::PoolJson(kelvara::PoolStudies(studies)));
+    }
+}
+BENCHMARK(BM_PoolJsonWithLeaveOneOut)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// The GLMM with a two-level covariate on 100 studies, end to end with its
+// three likelihood-ratio tests (the fits with and without the covariate and
+// without it on each logit; goal: under 200 ms). Every other study is in
+// level "b", with up to six more true positives and false positives.
+void BM_GlmmCovariate(benchmark::State& state) {
+    std::vector<kelvara::PoolStudy> studies;
+    std::vector<std::string> values;
+    std::mt19937_64 engine(7u);
+    std::uniform_int_distribution<int> extra(0, 6);
+    for (const auto& c : Generate(static_cast<int>(state.range(0)))) {
+        const bool b = studies.size() % 2 == 1;
+        const double moved = b ? std::min(c.fn, static_cast<double>(extra(engine))) : 0;
+        const double fpMoved = b ? std::min(c.tn, static_cast<double>(extra(engine))) : 0;
+        studies.push_back({0, "", c.tp + moved, c.fp + fpMoved, c.fn - moved, c.tn - fpMoved});
+        values.emplace_back(b ? "b" : "a");
+    }
+    kelvara::PoolOptions options;
+    options.leaveOneOut = false;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            kelvara::PoolWithCovariate(studies, values, options, {"group"}));
+    }
+}
+BENCHMARK(BM_GlmmCovariate)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // Drawing the forest and the SROC plot of a pooling of 80 studies (goal:
 // each under 10 ms); the pooling itself is done once, outside the loop.

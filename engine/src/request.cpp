@@ -36,6 +36,9 @@ std::string AnswerRequest(std::string_view request) {
     if (name == "pool") {
         return AnswerPool(*value);
     }
+    if (name == "roc") {
+        return AnswerRoc(*value);
+    }
     return ErrorAnswer("There is no analysis named \"" + name + "\".");
 }
 

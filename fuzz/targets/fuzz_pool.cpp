@@ -9,7 +9,11 @@
 // text: each five bytes a study (a, b, c, d from a byte each, scaled by a
 // power of ten from the fifth), written as CSV by StudiesCsvText and read
 // back, which must give the same studies; otherwise the rest is the CSV
-// itself. At most 200 studies are pooled, leave-one-out only up to four.
+// itself. At most 40 studies are pooled, leave-one-out only up to four.
+//
+// The studies are then pooled again with a covariate made from their
+// counts: labels of up to three levels when their number is even, numbers
+// when odd; with --separate when the first study's a is odd.
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +24,7 @@
 #include "kelvara/intervals.h"
 #include "kelvara/json_reader.h"
 #include "kelvara/pool.h"
+#include "kelvara/pool_covariate.h"
 #include "kelvara/pool_svg.h"
 #include "kelvara/study_csv.h"
 #include "value_forms.h"
@@ -29,7 +34,7 @@ namespace {
 using kelvara::JsonValue;
 using kelvara::fuzz::Quoted;
 
-constexpr std::size_t kMostStudies = 200;
+constexpr std::size_t kMostStudies = 40;
 constexpr std::size_t kMostLeftOut = 4;
 constexpr double kLevels[] = {0.95, 0.9, 0.99, 0.5};
 
@@ -177,6 +182,56 @@ void CheckSvg(const std::string& svg, const std::string& what) {
     }
 }
 
+// A p-value, a statistic and its degrees of freedom, where defined, are in
+// range.
+void CheckTest(const kelvara::CovariateTest& t) {
+    KELVARA_REQUIRE(std::isnan(t.statistic) || t.statistic >= 0, "a negative statistic");
+    KELVARA_REQUIRE(std::isnan(t.p) || (t.p >= 0 && t.p <= 1), "a p outside [0, 1]");
+    KELVARA_REQUIRE(t.df >= 1, "a test without degrees of freedom");
+}
+
+void CheckCovariate(const std::vector<kelvara::PoolStudy>& studies,
+                    const kelvara::PoolOptions& options) {
+    std::vector<std::string> values;
+    const bool labels = studies.size() % 2 == 0;
+    for (const kelvara::PoolStudy& s : studies) {
+        const auto n = static_cast<long long>(std::fmod(s.a + 2 * s.d, 1e9));
+        values.push_back(labels ? "L" + std::to_string(n % 3) : std::to_string(n % 5));
+    }
+    kelvara::CovariateOptions covariate{"g"};
+    covariate.separate = labels && !studies.empty() && std::fmod(studies[0].a, 2) == 1;
+    const kelvara::CovariateResult r =
+        kelvara::PoolWithCovariate(studies, values, options, covariate);
+    KELVARA_REQUIRE(r.ok == r.error.empty(), "a covariate result is ok exactly without an error");
+    KELVARA_REQUIRE(r.ok || r.errorStatus == 5 || r.errorStatus == 2,
+                    "a covariate error with status " + std::to_string(r.errorStatus));
+    std::string error;
+    const auto json = kelvara::ParseJson(kelvara::CovariateJson(r), error);
+    KELVARA_REQUIRE(json.has_value(), "the covariate's JSON does not parse: " + error);
+    if (!r.ok) {
+        return;
+    }
+    const JsonValue* levels = json->Find("covariate")->Find("levels");
+    KELVARA_REQUIRE(levels != nullptr && levels->items.size() == r.levels.size(),
+                    "the JSON's levels are not the levels");
+    for (const JsonValue& level : levels->items) {
+        if (const JsonValue* pooled = level.Find("pooled")) {
+            CheckEstimate(pooled->Find("sensitivity"), "a level's sensitivity", true);
+            CheckEstimate(pooled->Find("specificity"), "a level's specificity", true);
+        }
+    }
+    for (const kelvara::CovariateComparison& c : r.comparisons) {
+        for (const double p : {c.logitSensitivityDifference.p, c.logitSpecificityDifference.p}) {
+            KELVARA_REQUIRE(std::isnan(p) || (p >= 0 && p <= 1), "a comparison's p is off");
+        }
+    }
+    if (r.tests) {
+        CheckTest(r.tests->both);
+        CheckTest(r.tests->sensitivity);
+        CheckTest(r.tests->specificity);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -231,5 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSvg(forest, "the forest plot");
     CheckSvg(kelvara::PoolSrocSvg(result), "the SROC plot");
     KELVARA_REQUIRE(kelvara::PoolForestSvg(result) == forest, "the forest plot differs twice");
+    options.leaveOneOut = false;
+    CheckCovariate(studies, options);
     return 0;
 }

@@ -65,7 +65,7 @@ TEST(CiOptionsText, ExactAndContinuityCorrectedAsNewcombePublished) {
         const CommandRun run = RunWith(With(c.options, kNewcombeCells));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("\r\n95% Confidence Intervals\r\n"
-                               "z = 1.959963984540054, proportions: " +
+                               "z = 1.9599639845400538, proportions: " +
                                c.method + "\r\n"),
                   std::string::npos);
         EXPECT_EQ(LineOf(run.out, "Sensitivity (true positive rate)"),

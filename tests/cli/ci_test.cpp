@@ -92,7 +92,7 @@ TEST_P(CiText, ReportUnchangedThenOneLinePerInterval) {
     ASSERT_EQ(section.rfind("\r\n\r\n95% Confidence Intervals\r\n", 0), 0u);
     const std::vector<std::string> lines = CrLfLines(section.substr(4));
     ASSERT_EQ(lines.size(), 4u + kIntervalCount);
-    EXPECT_EQ(lines[1], "z = 1.959963984540054, no continuity correction");
+    EXPECT_EQ(lines[1], "z = 1.9599639845400538, no continuity correction");
     EXPECT_EQ(lines[2], "");
     const std::string& header = lines[3];
     ASSERT_EQ(header.rfind("Statistic", 0), 0u);

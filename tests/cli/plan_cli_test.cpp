@@ -43,7 +43,7 @@ TEST(PlanCli, PrecisionTextIsTheTableThenTheSentence) {
     const std::string expected =
         "\r\n"
         "Study Size for Precision\r\n"
-        "z = 1.959963984540054 (95%), half-width 0.05, prevalence 0.1 (Buderer 1996)\r\n"
+        "z = 1.9599639845400538 (95%), half-width 0.05, prevalence 0.1 (Buderer 1996)\r\n"
         "\r\n"
         "Statistic                                        Estimate\r\n"
         "Patients with the disorder                            139  unrounded 138.2925\r\n"
@@ -62,6 +62,8 @@ TEST(PlanCli, EveryPlanWritesCrLfLinesEndingInItsSentence) {
         {"--plan", "exact", "--sensitivity", "0.9", "--minimum", "0.8", "--power", "0.8"},
         {"--plan", "paired", "--sensitivity", "0.8", "--sensitivity2", "0.9", "--power", "0.8",
          "--prevalence", "0.3"},
+        {"--plan", "auc", "--auc", "0.8", "--width", "0.05"},
+        {"--plan", "auc", "--auc", "0.8", "--power", "0.8", "--ratio", "2"},
     };
     for (const auto& args : commands) {
         const CommandRun run = RunPlan(args);
@@ -158,14 +160,42 @@ TEST(PlanCli, PairedJsonStatesTheDiscordanceUsed) {
     EXPECT_TRUE(sp.contains("nonDiseased"));
 }
 
+TEST(PlanCli, AucJsonHasTheCountsRoundedAndUnrounded) {
+    // pROC 1.18.0: power.roc.test(auc = 0.8, sig.level = 0.05, power = 0.8,
+    // kappa = 2) gives ncases 9.75511626713977 and ncontrols twice that.
+    const auto power = PlanJson({"--plan", "auc", "--auc", "0.8", "--power", "80%", "--ratio", "2"});
+    EXPECT_EQ(power.at("plan"), "auc");
+    EXPECT_EQ(power.at("goal"), "power");
+    EXPECT_NEAR(power.at("diseasedUnrounded").get<double>(), 9.75511626713977, 1e-9);
+    EXPECT_NEAR(power.at("nonDiseasedUnrounded").get<double>(), 2 * 9.75511626713977, 2e-9);
+    EXPECT_EQ(power.at("diseased"), 10);
+    EXPECT_EQ(power.at("nonDiseased"), 20);
+    EXPECT_EQ(power.at("total"), 30);
+    EXPECT_EQ(power.at("minimum").get<double>(), 0.5);
+    EXPECT_TRUE(power.at("width").is_null());
+    EXPECT_TRUE(power.at("sentence").get<std::string>().ends_with("(Obuchowski & McClish 1997)."));
+
+    // Hanley & McNeil's standard error at 0.8: z SE first within 0.05 at
+    // 151 patients of each kind (their equation 2, evaluated by hand: at 150,
+    // z SE = 0.050147; at 151, 0.049980).
+    const auto width = PlanJson({"--plan", "auc", "--auc", "0.8", "--width", "0.05"});
+    EXPECT_EQ(width.at("goal"), "width");
+    EXPECT_EQ(width.at("diseased"), 151);
+    EXPECT_EQ(width.at("nonDiseased"), 151);
+    EXPECT_EQ(width.at("total"), 302);
+    EXPECT_LE(width.at("halfWidthReached").get<double>(), 0.05);
+    EXPECT_TRUE(width.at("power").is_null());
+}
+
 TEST(PlanCli, WrongUsageAndValuesOutOfRange) {
     const struct {
         std::vector<std::string_view> args;
         const char* err;
     } cases[] = {
-        {{"--plan", "bogus"}, "unknown plan \"bogus\"; valid plans: precision, exact, paired"},
+        {{"--plan", "bogus"},
+         "unknown plan \"bogus\"; valid plans: precision, exact, paired, auc"},
         {{"--plan"}, "--plan needs a value"},
-        {{"--json"}, "--plan needs a value: precision, exact or paired"},
+        {{"--json"}, "--plan needs a value: precision, exact, paired or auc"},
         {{"--plan", "precision", "--sensitivity", "0.9", "--prevalence", "0.1"},
          "--plan precision needs --width"},
         {{"--plan", "precision", "--sensitivity", "0.9", "--prevalence", "0.1", "--width", "0.05",
@@ -202,6 +232,21 @@ TEST(PlanCli, WrongUsageAndValuesOutOfRange) {
           "0.005", "--power", "0.8", "--prevalence", "0.3"},
          "the proportion of discordant pairs (0.005) cannot be below the difference between the "
          "sensitivity values (0.1), which is made of discordant pairs"},
+        {{"--plan", "auc", "--auc", "0.8"}, "--plan auc needs either --width or --power"},
+        {{"--plan", "auc", "--auc", "0.8", "--width", "0.05", "--power", "0.8"},
+         "--plan auc needs either --width or --power"},
+        {{"--plan", "auc", "--width", "0.05"}, "--plan auc needs --auc"},
+        {{"--plan", "auc", "--auc", "0.8", "--width", "0.05", "--minimum", "0.6"},
+         "--minimum goes with --power"},
+        {{"--plan", "auc", "--auc", "0.8", "--width", "0.05", "--prevalence", "0.3"},
+         "--prevalence is not an option of --plan auc"},
+        {{"--plan", "auc", "--auc", "0.7", "--power", "0.8", "--minimum", "0.75"},
+         "the expected area (0.7) must exceed the minimal area (0.75)"},
+        {{"--plan", "auc", "--auc", "0.8", "--width", "0.05", "--ratio", "0"},
+         "the ratio of patients without the disorder to those with it must lie between 0.001 "
+         "and 1000 (it is 0)"},
+        {{"--plan", "sensitivity", "--auc", "0.8"},
+         "unknown plan \"sensitivity\"; valid plans: precision, exact, paired, auc"},
     };
     for (const auto& c : cases) {
         const CommandRun run = RunPlan(c.args);

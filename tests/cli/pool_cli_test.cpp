@@ -276,13 +276,19 @@ TEST(PoolCommand, WrongUsageAndBadValues) {
     };
     const std::string usage =
         "usage: kelvara-report --pool FILE [--json] [--model glmm|reitsma] [--level L]\n"
-        "                      [--method M] [--pretest P] [--svg forest|sroc]\n";
+        "                      [--method M] [--pretest P] [--svg forest|sroc]\n"
+        "                      [--covariate NAME [--categorical] [--baseline LEVEL]\n"
+        "                       [--separate] [--comparative]]\n";
     const Case cases[] = {
         {{"--pool"}, usage},
         {{"--pool", "-", "--pool", "-"}, usage},
         {{"--pool", "-", "12"}, usage},
         {{"--pool", "-", "--ci"}, usage},
         {{"--pool", "-", "--svg", "sroc", "--json"}, usage},
+        {{"--pool", "-", "--separate"}, usage},
+        {{"--pool", "-", "--covariate", "g", "--pretest", "0.2"}, usage},
+        {{"--pool", "-", "--covariate", "g", "--svg", "sroc"}, usage},
+        {{"--pool", "-", "--covariate", "g", "--comparative", "--comparative"}, usage},
         {{"--pool", "-", "--model", "hsroc"},
          "kelvara-report: unknown model \"hsroc\"; valid models: glmm, reitsma\n"},
         {{"--pool", "-", "--svg", "roc"},

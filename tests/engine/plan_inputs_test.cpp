@@ -65,11 +65,28 @@ TEST(PlanInputs, EachPlanReadsItsOwnInputs) {
     EXPECT_FALSE(d->discordant);
     EXPECT_EQ(d->power, 0.8);
     EXPECT_EQ(d->prevalence, 0.3);
+
+    const std::vector<PlanInputText> width = {{"auc", "0.85"}, {"width", "5%"}, {"ratio", "2.5"}};
+    const std::optional<AucPlanInput> w = ReadAucPlanInput(width, error);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->goal, AucPlanGoal::Width);
+    EXPECT_EQ(w->auc, 0.85);
+    EXPECT_EQ(w->halfWidth, 0.05);
+    EXPECT_EQ(w->ratio, 2.5);
+    EXPECT_EQ(w->level, 0.95);
+
+    const std::vector<PlanInputText> power = {{"power", "90%"}, {"auc", "0.75"}};
+    const std::optional<AucPlanInput> p2 = ReadAucPlanInput(power, error);
+    ASSERT_TRUE(p2);
+    EXPECT_EQ(p2->goal, AucPlanGoal::Power);
+    EXPECT_EQ(p2->power, 0.9);
+    EXPECT_EQ(p2->minimum, 0.5);
+    EXPECT_EQ(p2->ratio, 1);
 }
 
 // The first thing wrong, in the order the plan takes its inputs.
 TEST(PlanInputs, TheFirstThingWrongIsSaid) {
-    enum class Plan { Precision, Exact, Paired };
+    enum class Plan { Precision, Exact, Paired, Auc };
     const struct {
         Plan plan;
         std::vector<PlanInputText> inputs;
@@ -99,10 +116,15 @@ TEST(PlanInputs, TheFirstThingWrongIsSaid) {
         {Plan::Exact,
          {{"sensitivity", "0.9"}, {"specificity", "0.9"}, {"minimum", "x"}},
          Kind::NotOneOfTwo,
+         "sensitivity",
          "",
+         "specificity"},
+        {Plan::Exact,
+         {{"minimum", "0.8"}, {"power", "0.8"}},
+         Kind::NotOneOfTwo,
+         "sensitivity",
          "",
-         ""},
-        {Plan::Exact, {{"minimum", "0.8"}, {"power", "0.8"}}, Kind::NotOneOfTwo, "", "", ""},
+         "specificity"},
         {Plan::Exact, {{"specificity", "0.9"}, {"power", "0.8"}}, Kind::Missing, "minimum", "", ""},
         {Plan::Paired,
          {{"sensitivity", "0.8"}, {"specificity2", "0.9"}, {"power", "0.8"}},
@@ -139,6 +161,26 @@ TEST(PlanInputs, TheFirstThingWrongIsSaid) {
          "discordant",
          "some",
          ""},
+        {Plan::Auc, {{"auc", "0.8"}}, Kind::NotOneOfTwo, "width", "", "power"},
+        {Plan::Auc,
+         {{"auc", "0.8"}, {"width", "0.05"}, {"power", "0.8"}},
+         Kind::NotOneOfTwo,
+         "width",
+         "",
+         "power"},
+        {Plan::Auc, {{"width", "0.05"}}, Kind::Missing, "auc", "", ""},
+        {Plan::Auc,
+         {{"auc", "0.8"}, {"width", "0.05"}, {"minimum", "0.6"}},
+         Kind::WrongPair,
+         "minimum",
+         "",
+         "power"},
+        {Plan::Auc,
+         {{"auc", "0.8"}, {"power", "0.8"}, {"ratio", "two"}},
+         Kind::NotANumber,
+         "ratio",
+         "two",
+         ""},
     };
     for (const auto& c : cases) {
         PlanInputError error;
@@ -152,6 +194,9 @@ TEST(PlanInputs, TheFirstThingWrongIsSaid) {
                 break;
             case Plan::Paired:
                 read = ReadPairedPlanInput(c.inputs, error).has_value();
+                break;
+            case Plan::Auc:
+                read = ReadAucPlanInput(c.inputs, error).has_value();
                 break;
         }
         const std::string what = std::string(c.name) + " " + c.text;

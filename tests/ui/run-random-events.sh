@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the random-event test of the Control window with one seed after
+# Runs the random-event test of the windows with one seed after
 # another, for as long as asked: each run gives the test the next seed through
 # KELVARA_RANDOM_SEED. The first failure stops the script and names its seed,
 # so that it can be replayed with --first-seed.

@@ -86,6 +86,8 @@ const Entry kTable[] = {
      MenuItemKind::Plain, false},
     {"WindowMenu", "PlanMenuItem", "Plan a Study\u2026", "Pla&n a Study\u2026", "",
      MenuItemKind::Plain, false},
+    {"WindowMenu", "RocMenuItem", "ROC Analysis\u2026", "&ROC Analysis\u2026", "",
+     MenuItemKind::Plain, false},
     {"", "UntitledMenu4", "", "", "", MenuItemKind::Plain, false},
 };
 
@@ -125,6 +127,7 @@ const ItemState kEnabling[] = {
     {"PoolMenuItem", true, true},
     {"PairedMenuItem", true, true},
     {"PlanMenuItem", true, true},
+    {"RocMenuItem", true, true},
 };
 
 Menu& Bar() {
@@ -288,7 +291,7 @@ class MenuTest : public QObject {
                  (QStringList{"ControlMenuItem", "DescriptionMenuItem", "AboutMenuItem",
                               "UntitledMenu6", "AboutKelvara", "UntitledMenu5", "IntervalsMenuItem",
                               "PostTestMenuItem", "PoolMenuItem", "PairedMenuItem",
-                              "PlanMenuItem"}));
+                              "PlanMenuItem", "RocMenuItem"}));
     }
 
     void aboutCaptionsEndInOneEllipsis() {
@@ -308,7 +311,7 @@ class MenuTest : public QObject {
             QCOMPARE(Bar().ItemOf(entry->Row()), entry);
             QCOMPARE(QString::fromUtf8(entry->Row().name), entry->Name());
         }
-        QCOMPARE(names.size(), 25);
+        QCOMPARE(names.size(), 26);
         QVERIFY(!Bar().Item("Print"));  // the bar has no Print item
         // The table is the program's, each of its rows in the bar but Print.
         QCOMPARE(Bar().Commands().data(), ui::ProgramCommands().data());
@@ -353,7 +356,7 @@ class MenuTest : public QObject {
                               QStringLiteral("About &Kelvara\u2026"),
                               "95% Confidence &Intervals\u2026", "&Post-test Probability\u2026",
                               "Pool &Studies\u2026", "Compare &Two Tests\u2026",
-                              "Pla&n a Study\u2026"}));
+                              "Pla&n a Study\u2026", "&ROC Analysis\u2026"}));
         QCOMPARE(ItemNamed("UntitledMenu2")->Submenu()->actions(),
                  QList<QAction*>{ItemNamed("FileQuit")->Action()});
     }
@@ -385,7 +388,8 @@ class MenuTest : public QObject {
             {"PostTestMenuItem", "kelvara::ui::PostTestWnd"},
             {"PoolMenuItem", "kelvara::ui::PoolWnd"},
             {"PairedMenuItem", "kelvara::ui::PairedWnd"},
-            {"PlanMenuItem", "kelvara::ui::PlanWnd"}};
+            {"PlanMenuItem", "kelvara::ui::PlanWnd"},
+            {"RocMenuItem", "kelvara::ui::RocWnd"}};
         // "plain": a window without a bar or commands of its own, as a
         // window added later.
         for (const char* front : {"control", "description", "intervals", "plain"}) {
@@ -532,7 +536,8 @@ class MenuTest : public QObject {
                  (QStringList{"&Control", "&Description", QStringLiteral("&") + kAboutCaption,
                               QStringLiteral("About &Kelvara\u2026"), marked,
                               "&Post-test Probability\u2026", "Pool &Studies\u2026",
-                              "Compare &Two Tests\u2026", "Pla&n a Study\u2026"}));
+                              "Compare &Two Tests\u2026", "Pla&n a Study\u2026",
+                              "&ROC Analysis\u2026"}));
         // A Control window built now starts with it too.
         QVERIFY(control->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -23,6 +23,7 @@
 #include "kelvara/menu/Menu.h"
 #include "kelvara/menu/MenuItem.h"
 #include "kelvara/ui/AnalysisSettings.h"
+#include "kelvara/ui/AucPlanPage.h"
 #include "kelvara/ui/ExactPlanPage.h"
 #include "kelvara/ui/PairedPlanPage.h"
 #include "kelvara/ui/PlanPage.h"
@@ -110,8 +111,8 @@ class PlanWindowTest : public QObject {
         services_.analysis.SetIntervals({});
     }
 
-    // The Window menu's item opens one window with the three plans.
-    void windowMenuOpensOneWindowWithThreeTabs() {
+    // The Window menu's item opens one window with the four plans.
+    void windowMenuOpensOneWindowWithFourTabs() {
         kelvara::MenuItem* item = kelvara::Menu::Shared().Item(QStringLiteral("PlanMenuItem"));
         QVERIFY(item);
         QCOMPARE(item->Text(), QStringLiteral("Plan a Study\u2026"));
@@ -129,11 +130,12 @@ class PlanWindowTest : public QObject {
         }
         QCOMPARE(windows, 1);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->Tabs()->count(), 3);
+        QCOMPARE(window->Tabs()->count(), 4);
         QCOMPARE(window->Tabs()->tabText(0), QStringLiteral("Precision"));
         QCOMPARE(window->Tabs()->tabText(1), QStringLiteral("Exact, with power"));
         QCOMPARE(window->Tabs()->tabText(2), QStringLiteral("Two tests"));
-        for (int tab = 0; tab < 3; ++tab) {
+        QCOMPARE(window->Tabs()->tabText(3), QStringLiteral("Area under the curve"));
+        for (int tab = 0; tab < 4; ++tab) {
             window->Tabs()->setCurrentIndex(tab);
             auto* page = qobject_cast<PlanPage*>(window->Tabs()->currentWidget());
             QVERIFY(page);
@@ -280,6 +282,16 @@ class PlanWindowTest : public QObject {
             << "The proportion of discordant pairs (0.05) cannot be below the difference "
                "between the sensitivity values (0.1), which is made of discordant pairs."
             << "";
+        QTest::newRow("area over 1")
+            << 3 << "AreaFld"
+            << "1.2"
+            << "The expected area must lie strictly between 0 and 1 (it is 1.2)."
+            << "0.8";
+        QTest::newRow("area not a number")
+            << 3 << "RatioFld"
+            << "one"
+            << "The ratio \u201cone\u201d is not a number: write a decimal number, such as 0.8."
+            << "1";
     }
 
     void badValueShowsTheSentenceAndNoNumber() {
@@ -384,6 +396,45 @@ class PlanWindowTest : public QObject {
         const double n = root * root / (delta * delta);
         QCOMPARE(Estimate(page, QStringLiteral("Patients with the disorder")), std::ceil(n));
         QCOMPARE(Estimate(page, QStringLiteral("Patients to recruit")), std::ceil(n / 0.3));
+    }
+
+    // The area's plan: for a half-width, the first n1 whose Hanley &
+    // McNeil (1982) half-width reaches it, searched here with twice as many
+    // patients without the disorder; for a power, Obuchowski & McClish's
+    // (1997) count, written here, the width's field then disabled.
+    void aucMatchesHanleyMcNeilAndObuchowski() {
+        auto* page = Open()->AucPage();
+        Type(page->AreaFld(), QStringLiteral("0.85"));
+        Type(page->WidthFld(), QStringLiteral("0.04"));
+        Type(page->RatioFld(), QStringLiteral("2"));
+        QVERIFY2(ShowsPlan(page), qPrintable(page->MessageTxt()->text()));
+        const auto se = [](double a, double n1, double n0) {
+            const double q1 = a / (2 - a);
+            const double q2 = 2 * a * a / (1 + a);
+            return std::sqrt((a * (1 - a) + (n1 - 1) * (q1 - a * a) + (n0 - 1) * (q2 - a * a)) /
+                             (n1 * n0));
+        };
+        double n1 = 1;
+        while (kZ95 * se(0.85, n1, 2 * n1) > 0.04) {
+            ++n1;
+        }
+        QCOMPARE(Estimate(page, QStringLiteral("Patients with the disorder")), n1);
+        QCOMPARE(Estimate(page, QStringLiteral("Patients without the disorder")), 2 * n1);
+
+        page->GoalChoice()->setCurrentIndex(1);
+        Type(page->PowerFld(), QStringLiteral("80"));
+        Type(page->MinimumFld(), QStringLiteral("0.5"));
+        QVERIFY2(ShowsPlan(page), qPrintable(page->MessageTxt()->text()));
+        QVERIFY(!page->WidthFld()->isEnabled());
+        // z(0.85) = 1.0364333894937894 (R: qnorm(0.85)); a = 1.414 z.
+        const auto variance = [](double a, double ratio) {
+            return 0.0099 * std::exp(-a * a / 2) * ((5 * a * a + 8) + (a * a + 8) / ratio);
+        };
+        const double root = kZ95 * std::sqrt(variance(0, 2)) +
+                            kZPower80 * std::sqrt(variance(1.414 * 1.0364333894937894, 2));
+        const double cases = root * root / (0.35 * 0.35);
+        QCOMPARE(Estimate(page, QStringLiteral("Patients with the disorder")), std::ceil(cases));
+        QVERIFY(page->Sentence().contains(QStringLiteral("Obuchowski & McClish 1997")));
     }
 };
 

@@ -1,8 +1,9 @@
-// Makes the pictures of the pooling, comparison and planning windows that the
-// README shows: the telomerase studies pasted into "Pool Studies…" (its
-// pooled estimates and its SROC plot), the CASS counts typed into "Compare
-// Two Tests…", and the README's precision plan in "Plan a Study…". Run by
-// hand, on Qt's offscreen platform:
+// Makes the pictures of the pooling, comparison, planning and ROC windows
+// that the README shows: the telomerase studies pasted into "Pool Studies…"
+// (its pooled estimates and its SROC plot), the CASS counts typed into
+// "Compare Two Tests…", the README's precision plan in "Plan a Study…", and
+// Hanley and McNeil's CT ratings pasted into "ROC Analysis…" (its areas, and
+// its curve with a cut-off chosen). Run by hand, on Qt's offscreen platform:
 //   QT_QPA_PLATFORM=offscreen build/release/tests/ui/window_screenshots docs
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "kelvara/ui/PlanWnd.h"
 #include "kelvara/ui/PoolWnd.h"
 #include "kelvara/ui/PrecisionPlanPage.h"
+#include "kelvara/ui/RocWnd.h"
 #include "kelvara/ui/WindowAccessors.h"
 #include "kelvara/ui/WindowServices.h"
 
@@ -78,6 +80,32 @@ bool PlanPicture(const WindowServices& services, const QDir& folder) {
     return Save(window, folder, "plan-window.png");
 }
 
+// Hanley & McNeil's (1982) 109 CT ratings, 1 to 5: 58 patients without the
+// disorder (33, 6, 6, 11, 2 at each rating) and 51 with it (3, 2, 2, 11, 33).
+bool RocPictures(const WindowServices& services, const QDir& folder) {
+    auto* window = kelvara::WindowOf<kelvara::ui::RocWnd>(services);
+    window->resize(1250, 760);
+    const std::array<int, 5> without = {33, 6, 6, 11, 2};
+    const std::array<int, 5> with = {3, 2, 2, 11, 33};
+    QString text = QStringLiteral("id\tabnormal\trating\n");
+    int id = 0;
+    for (int rating = 1; rating <= 5; ++rating) {
+        for (int k = 0; k < without[std::size_t(rating - 1)] + with[std::size_t(rating - 1)]; ++k) {
+            const bool diseased = k >= without[std::size_t(rating - 1)];
+            text += QStringLiteral("%1\t%2\t%3\n").arg(++id).arg(diseased ? 1 : 0).arg(rating);
+        }
+    }
+    window->PasteText(text);
+    if (!QTest::qWaitFor([window] { return window->Shown() != nullptr; }, 10000)) {
+        return false;
+    }
+    window->ChooseCriterion(0, 3);  // rated 4 or 5
+    window->Tabs()->setCurrentIndex(kelvara::ui::RocWnd::kAreaTab);
+    const bool areas = Save(window, folder, "roc-window.png");
+    window->Tabs()->setCurrentIndex(kelvara::ui::RocWnd::kCurveTab);
+    return areas && Save(window, folder, "roc-window-curve.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +118,6 @@ int main(int argc, char** argv) {
     const WindowServices services = startup.Services();
     kelvara::AboutWindow(services)->close();
     const bool saved = PoolPictures(services, folder) && PairedPicture(services, folder) &&
-                       PlanPicture(services, folder);
+                       PlanPicture(services, folder) && RocPictures(services, folder);
     return saved ? 0 : 1;
 }

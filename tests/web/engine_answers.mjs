@@ -4,8 +4,8 @@
 // adds, is the object --json writes; each result table's rows, laid out in
 // the command line's columns, are its --ci and --pretest lines; and a
 // request that cannot be answered gets a sentence, not a crash. The same
-// for the comparison of two tests (--paired), the study plans (--plan) and
-// pooling (--pool). The command
+// for the comparison of two tests (--paired), the study plans (--plan),
+// pooling (--pool) and ROC analysis (--roc). The command
 // is the WASI one (kelvara-report.mjs), whose arithmetic is the module's:
 // Boost.Math's long double is wider in WebAssembly than on x86-64, which
 // moves the last digit of some unrounded numbers.
@@ -145,6 +145,8 @@ const plans = [
   ['exact', { specificity: '0.95', minimum: '0.9', power: '0.9', level: '99%' }],
   ['paired', { sensitivity: 0.8, sensitivity2: 0.9, power: 0.8, prevalence: 0.3 }],
   ['paired', { specificity: 0.7, specificity2: 0.8, discordant: 0.2, power: 0.9, prevalence: 0.4, level: 0.9 }],
+  ['auc', { auc: 0.8, width: 0.05 }],
+  ['auc', { auc: '0.85', power: '90%', minimum: '0.7', ratio: '2', level: '0.9' }],
 ];
 for (const [plan, inputs] of plans) {
   const request = { analysis: 'plan', plan, ...inputs };
@@ -191,11 +193,76 @@ const bad = engine.answer({ analysis: 'pool', csv: badCsv });
 assert.deepEqual(bad.badRows.map((row) => `line ${row.line}: ${row.message}`),
                  poolRun([], badCsv).stderr.trim().split('\n').map((line) => line.replace(/^kelvara-report: /, '')));
 
+// ROC analysis: the answer, without the page's members, is the object
+// --roc --json writes for the same patients (from standard input) and
+// options; a file that cannot be analysed gets the command line's sentence.
+const rocRun = (args, input) => {
+  const result = spawnSync(process.execPath, [runner, '--roc', '-', ...args], { input, encoding: 'utf8' });
+  if (result.error) throw result.error;
+  return result;
+};
+// Hanley & McNeil's CT ratings (1 to 5) of 58 normal and 51 abnormal images.
+const ctRatings = 'id,abnormal,rating\n' + [[0, [33, 6, 6, 11, 2]], [1, [3, 2, 2, 11, 33]]]
+  .flatMap(([abnormal, counts]) => counts.flatMap((n, i) => Array(n).fill(`${abnormal},${i + 1}`)))
+  .map((row, i) => `${i + 1},${row}\n`).join('');
+// Two tests on labelled patients, with missing values in one group only,
+// ties across the groups and a test where lower values suggest the disorder.
+const labelled = 'ID,marker,outcome,score\r\n' + Array.from({ length: 40 }, (_, i) => {
+  const sick = i % 3 === 0;
+  const marker = i % 7 === 0 && sick ? 'NA' : String(((i * 37) % 11) / 2 + (sick ? 2 : 0));
+  const score = String(Math.round(((i * 13) % 9) - (sick ? 3 : 0)));
+  return `${i + 1}, ${marker} ,${sick ? 'ill' : 'well'},${score}\r\n`;
+}).join('');
+const rocPageMembers = ['tables', 'text', 'roc', 'dot', 'criterion', 'columns', 'reference', 'labels'];
+for (const [csv, request, args] of [
+  [ctRatings, {}, []],
+  [ctRatings, { level: '0.9', method: 'exact', criteria: true, aucInterval: 'logit', bands: 'rating=2,3,4,5',
+                pretest: '0.3', prevalence: '0.2', costRatio: '2' },
+   ['--level', '0.9', '--method', 'exact', '--criteria', '--auc-interval', 'logit', '--bands', 'rating=2,3,4,5',
+    '--pretest', '0.3', '--prevalence', '0.2', '--cost-ratio', '2']],
+  [ctRatings, { aucInterval: 'hanley-mcneil', partialAuc: 'specificity:0.8:1', direction: 'lower' },
+   ['--auc-interval', 'hanley-mcneil', '--partial-auc', 'specificity:0.8:1', '--direction', 'lower']],
+  [labelled, { reference: 'outcome', positive: 'ill', direction: ['score=lower'], criteria: true,
+               bands: ['marker=2,4', 'score=-2,0,2'], method: 'jeffreys' },
+   ['--reference', 'outcome', '--positive', 'ill', '--direction', 'score=lower', '--criteria',
+    '--bands', 'marker=2,4', '--bands', 'score=-2,0,2', '--method', 'jeffreys']],
+  [labelled, { reference: 'outcome', positive: 'well', tests: ['score'] },
+   ['--reference', 'outcome', '--positive', 'well', '--test', 'score']],
+]) {
+  const answer = engine.answer({ analysis: 'roc', csv, ...request });
+  const json = Object.fromEntries(Object.entries(answer).filter(([key]) => !rocPageMembers.includes(key)));
+  const expected = rocRun(['--json', ...args], csv);
+  assert.equal(expected.status, 0, expected.stderr);
+  assert.deepEqual(json, JSON.parse(expected.stdout), `--roc ${args.join(' ')}`);
+  // The page's result tables are those of the text report, test by test.
+  const text = rocRun(args, csv).stdout;
+  for (const table of answer.tables) {
+    assert.ok(text.includes(`${table.heading}\r\n${table.conditions}\r\n`), `${table.heading} of --roc ${args.join(' ')}`);
+  }
+  checked++;
+}
+// Bad files: the command line's message, which names the line.
+for (const [csv, request, args] of [
+  [ctRatings.replace('\n5,0,1\n', '\n5,2,1\n'), {}, []],
+  [labelled.replace(' 0.5 ', 'x'), { reference: 'outcome', positive: 'ill' }, ['--reference', 'outcome', '--positive', 'ill']],
+  [ctRatings.replaceAll(',1,', ',0,'), {}, []],
+  [ctRatings, { tests: ['nothing'] }, ['--test', 'nothing']],
+]) {
+  const result = rocRun(args, csv);
+  assert.notEqual(result.status, 0, `--roc ${args.join(' ')} refuses the file`);
+  const answer = engine.answer({ analysis: 'roc', csv, ...request });
+  assert.equal(typeof answer.error, 'string', JSON.stringify(answer).slice(0, 200));
+  const said = (result.stderr + result.stdout).replace(/^kelvara-report: /gm, '');
+  const core = answer.error.replace(/^Nothing is analysed: /, '');
+  assert.ok(said.includes(core), `"${core}" in "${said}"`);
+}
+
 // An input out of range: the command line's sentence.
 for (const [plan, inputs] of [
   ['precision', { sensitivity: 0.9, prevalence: 0.1, width: 0 }],
   ['exact', { sensitivity: 0.8, minimum: 0.9, power: 0.8 }],
   ['paired', { sensitivity: 0.8, sensitivity2: 0.9, discordant: 0.001, power: 0.8, prevalence: 0.3 }],
+  ['auc', { auc: 0.7, power: 0.8, minimum: 0.75 }],
 ]) {
   const args = ['--plan', plan, ...Object.entries(inputs).flatMap(([key, v]) => [`--${key}`, String(v)])];
   const result = spawnSync(process.execPath, [runner, ...args], { encoding: 'utf8' });

@@ -1,8 +1,9 @@
-// The page's sections "Compare two tests", "Plan a study" and "Pool
-// studies" in the system's Chromium or Firefox, opened from disk: their
-// numbers against published values and computations done here, messages of
-// bad input, the drawings, phone width, nothing stored and no network
-// request of any kind.
+// The page's navigation (a link per analysis, the address's fragment naming
+// the one shown) and its sections "Compare two tests", "Plan a study", "Pool
+// studies" and "ROC analysis" in the system's Chromium or Firefox, opened
+// from disk: their numbers against published values and computations done
+// here, messages of bad input, the drawings, a cut-off handed to the grid,
+// phone width, nothing stored and no network request of any kind.
 //   node page_sections_test.mjs PAGE.html BROWSER OUTPUT_DIR
 // BROWSER is the path of chromium or of firefox-esr; Firefox's screenshots
 // are named with -firefox.
@@ -62,8 +63,65 @@ try {
     Object.fromEntries(rows.map((row) => [row.children[0].textContent,
                                           [...row.children].slice(1).map((c) => c.textContent)])));
   const svgCount = (selector) => page.$$eval(`${selector} > svg`, (list) => list.length);
+  // Which analyses are shown (the navigation's link targets) and the link
+  // marked as the current one.
+  const analysesShown = () => page.$$eval('#analyses a', (links) =>
+    links.filter((link) => !document.querySelector(link.hash).hidden).map((link) => link.hash));
+  const currentLink = () => page.$$eval('#analyses a[aria-current="page"]', (links) => links.map((l) => l.hash));
+  const gridAndReportShown = () => page.evaluate(() =>
+    ['#table-form', '#report'].every((id) => document.querySelector(id).getClientRects().length > 0));
+  const openAnalysis = async (hash) => {
+    await page.click(`#analyses a[href="${hash}"]`);
+    await page.waitForFunction((h) => location.hash === h && !document.querySelector(h).hidden, { timeout: 10000 }, hash);
+  };
+
+  // ---- Navigation ----------------------------------------------------------
+  // One link per analysis, each named as its section's heading; with no
+  // fragment the 2 x 2 table's own sections are shown and no other analysis.
+  const links = await page.$$eval('#analyses a', (list) => list.map((link) => [link.hash, link.textContent]));
+  assert.deepEqual(links.map(([hash]) => hash), ['#table', '#paired', '#plan', '#pool', '#roc']);
+  for (const [hash, label] of links.slice(1)) {
+    assert.equal(await text(`${hash} h2`), label, `the link to ${hash} is named as its section`);
+  }
+  assert.deepEqual(await analysesShown(), ['#table']);
+  assert.deepEqual(await currentLink(), ['#table']);
+  assert.equal(await page.title(), 'Kelvara');
+  // A link shows its analysis alone, under the grid and its report, names
+  // it in the address and the title, and brings it into view.
+  for (const [hash, label] of links.slice(1)) {
+    await openAnalysis(hash);
+    assert.deepEqual(await analysesShown(), [hash], `only ${hash} shown`);
+    assert.deepEqual(await currentLink(), [hash]);
+    assert.equal(await page.title(), `Kelvara: ${label}`);
+    assert.ok(await gridAndReportShown(), `the grid and its report stay, with ${hash}`);
+    const [top, bottom, navBottom] = await page.$eval(`${hash} h2`, (e) => [
+      e.getBoundingClientRect().top, e.getBoundingClientRect().bottom,
+      document.querySelector('#analyses').getBoundingClientRect().bottom]);
+    assert.ok(top >= navBottom && bottom <= 1100, `${hash}'s heading in view, below the links: ${top}`);
+  }
+  // Back returns to the analysis before; the table's link to the grid.
+  await page.goBack();
+  await page.waitForFunction(() => location.hash === '#pool' && !document.querySelector('#pool').hidden, { timeout: 10000 });
+  assert.deepEqual(await analysesShown(), ['#pool']);
+  await openAnalysis('#table');
+  assert.deepEqual(await analysesShown(), ['#table']);
+  assert.equal(await page.evaluate(() => window.scrollY), 0, 'the grid in view');
+  // A bookmark (or a link from elsewhere) opens the analysis it names, also
+  // by an element inside it; a fragment naming nothing opens the table.
+  for (const [fragment, shown] of [['#roc', '#roc'], ['#plan', '#plan'], ['#pool-forest', '#pool'],
+                                    ['#nothing-here', '#table']]) {
+    const opened = await browser.newPage();
+    await opened.goto(`${pageUrl}${fragment}`, { waitUntil: 'load' });
+    await opened.waitForSelector('html[data-ready="true"]', { timeout: 10000 });
+    assert.deepEqual(await opened.$$eval('#analyses a', (list) =>
+      list.filter((link) => !document.querySelector(link.hash).hidden).map((link) => link.hash)), [shown],
+    `opened at ${fragment}`);
+    await opened.close();
+  }
+  await page.screenshot({ path: shot('kelvara-page-navigation') });
 
   // ---- Compare two tests --------------------------------------------------
+  await openAnalysis('#paired');
   // The CASS data (Weiner 1979; exercise test = test 1, chest-pain history =
   // test 2), typed into the grids by their accessible names: the difference
   // in sensitivity (81 - 29) / 608, and Tango's published interval 0.0528 to
@@ -102,6 +160,7 @@ try {
   assert.equal(await text('#paired-message'), '');
 
   // ---- Plan a study --------------------------------------------------------
+  await openAnalysis('#plan');
   // Precision (Buderer 1996): Se 0.9, P 0.1, half-width 0.05 at 95%:
   // z^2 Se (1 - Se) / e^2 with the disorder, that over P to recruit, each
   // rounded up: 139 and 1,383 (as R epiR's epi.ssdxsesp gives them).
@@ -145,16 +204,42 @@ try {
   assert.equal(rows['Smallest n from which every n has it'][0], String(stable));
   assert.equal(await svgCount('#plan-plot'), 1);
   await page.screenshot({ path: shot('kelvara-page-plan'), fullPage: true });
+  // The area under the curve: for a half-width, the first n1 (with as many
+  // without the disorder) whose Hanley-McNeil half-width reaches 0.05,
+  // searched here; for a power, Obuchowski & McClish's count written here.
+  await page.click('input[name="plan-kind"][value="auc"]');
+  assert.equal(await hidden('#plan-exact-fields'), true);
+  assert.equal(await hidden('#plan-auc-fields'), false);
+  const hanleyMcNeilSe = (a, n1, n0) => {
+    const q1 = a / (2 - a);
+    const q2 = (2 * a * a) / (1 + a);
+    return Math.sqrt((a * (1 - a) + (n1 - 1) * (q1 - a * a) + (n0 - 1) * (q2 - a * a)) / (n1 * n0));
+  };
+  let areaN = 1;
+  while (1.959963984540054 * hanleyMcNeilSe(0.8, areaN, areaN) > 0.05) areaN++;
+  rows = await tableRows('#plan-table');
+  assert.equal(rows['Patients with the disorder'][0], String(areaN));
+  assert.equal(rows['Patients to recruit'][0], String(2 * areaN));
+  await page.select('#plan-auc-goal', 'power');
+  assert.equal(await page.$eval('#plan-auc-width', (e) => e.disabled), true);
+  // a = 1.414 z(0.8), z(0.8) = 0.8416212335729143; against 0.5 (a = 0).
+  const binormal = (a) => 0.0099 * Math.exp((-a * a) / 2) * (5 * a * a + 8 + (a * a + 8));
+  const root = 1.959963984540054 * Math.sqrt(binormal(0)) +
+    0.8416212335729143 * Math.sqrt(binormal(1.414 * 0.8416212335729143));
+  rows = await tableRows('#plan-table');
+  assert.equal(rows['Patients with the disorder'][0], String(Math.ceil((root * root) / 0.09)));
+  assert.equal(await svgCount('#plan-plot'), 1);
   await page.click('input[name="plan-kind"][value="precision"]');
 
   // ---- Pool studies ----------------------------------------------------------
+  await openAnalysis('#pool');
   // The telomerase data (Glas 2003), pasted as a spreadsheet copies them
   // (tab-separated): Stata metandi's published summary, Se 0.7672 and
   // Sp 0.9122, by the bivariate GLMM.
   const telomerase = [[25, 1, 8, 25], [17, 3, 4, 11], [88, 16, 16, 31], [16, 3, 10, 80], [40, 1, 17, 137],
                       [38, 6, 9, 24], [23, 0, 19, 12], [27, 2, 6, 18], [14, 3, 3, 29], [37, 22, 7, 7]];
   const sheet = ['study\tTP\tFP\tFN\tTN', ...telomerase.map((row, i) => [`Study ${i + 1}`, ...row].join('\t'))].join('\n');
-  const pasteRows = (clip) => page.$eval('#pool-rows', (field, clip) => {
+  const pasteRows = (clip, selector = '#pool-rows') => page.$eval(selector, (field, clip) => {
     field.focus();
     field.select();
     const data = new DataTransfer();
@@ -210,6 +295,109 @@ try {
   rows = await tableRows('#pool-tables');
   assert.equal(Number(rows.Sensitivity[0]).toFixed(2), '0.76');
   assert.equal(Number(rows.Specificity[0]).toFixed(2), '0.88');
+
+  // ---- ROC analysis ------------------------------------------------------------
+  // Hanley & McNeil's (1982) 109 CT images rated 1 to 5, pasted as a
+  // spreadsheet copies them: the area, DeLong's and Hanley-McNeil's standard
+  // errors against the published 0.8932, 0.0307 and 0.0325 and against
+  // their formulas computed here over every pair of patients.
+  await openAnalysis('#roc');
+  const ratingCounts = { 0: [33, 6, 6, 11, 2], 1: [3, 2, 2, 11, 33] };
+  const patients = Object.entries(ratingCounts).flatMap(([abnormal, counts]) =>
+    counts.flatMap((n, i) => Array.from({ length: n }, () => [Number(abnormal), i + 1])));
+  const ct = ['id\tabnormal\trating', ...patients.map(([abnormal, rating], i) => `${i + 1}\t${abnormal}\t${rating}`)];
+  const withDisorder = patients.filter(([abnormal]) => abnormal === 1).map(([, rating]) => rating);
+  const without = patients.filter(([abnormal]) => abnormal === 0).map(([, rating]) => rating);
+  const psi = (x, y) => (x > y ? 1 : x === y ? 0.5 : 0);
+  const n1 = withDisorder.length;
+  const n0 = without.length;
+  const placements1 = withDisorder.map((x) => without.reduce((sum, y) => sum + psi(x, y), 0) / n0);
+  const placements0 = without.map((y) => withDisorder.reduce((sum, x) => sum + psi(x, y), 0) / n1);
+  const area = placements1.reduce((sum, v) => sum + v, 0) / n1;
+  const variance = (list) => list.reduce((sum, v) => sum + (v - area) ** 2, 0) / (list.length - 1);
+  const delongSe = Math.sqrt(variance(placements1) / n1 + variance(placements0) / n0);
+  const q1 = area / (2 - area);
+  const q2 = 2 * area * area / (1 + area);
+  const hanleySe = Math.sqrt((area * (1 - area) + (n1 - 1) * (q1 - area * area) + (n0 - 1) * (q2 - area * area)) / (n1 * n0));
+  assert.deepEqual([area, delongSe, hanleySe].map((v) => v.toFixed(4)), ['0.8932', '0.0307', '0.0325'], 'the published values');
+  await pasteRows(ct.join('\n'), '#roc-rows');
+  const analysedSoon = () => page.waitForFunction(() => !document.querySelector('#roc-results').hidden,
+                                                  { timeout: 20000 });
+  await analysedSoon();
+  assert.ok((await page.$eval('#roc-rows', (e) => e.value)).startsWith('id,abnormal,rating\n1,0,1\n'), 'the pasted rows as CSV');
+  assert.deepEqual(await page.$$eval('#roc-reference option', (l) => l.map((o) => o.value)), ['id', 'abnormal', 'rating']);
+  assert.equal(await page.$eval('#roc-reference', (e) => e.value), 'abnormal', 'the first column that is not an id');
+  assert.deepEqual(await page.$$eval('#roc-test-list label', (l) => l.map((e) => e.textContent)), ['rating']);
+  assert.equal(await text('#roc-tables .roc-patients'), `Patients: ${n1} with the disorder, ${n0} without, 0 missing`);
+  rows = await tableRows('#roc-tables');
+  assert.equal(rows['Area (Mann-Whitney)'][0], area.toFixed(4));
+  assert.equal(rows['Standard error'][0], delongSe.toFixed(4));
+  assert.ok(rows['Area, Hanley-McNeil interval'].includes(`SE ${hanleySe.toFixed(4)}`), rows['Area, Hanley-McNeil interval'].join('|'));
+  // DeLong's interval, area +/- z SE.
+  assert.deepEqual(rows['Area (Mann-Whitney)'].slice(1, 3),
+                   [area - z * delongSe, area + z * delongSe].map((v) => v.toFixed(4)));
+  // Youden's cut-off (rating 4 or more), tallied here from the ratings:
+  // J = Se + Sp - 1 is largest there, and with no cut-off chosen it is the one offered.
+  const tally = (cutoff) => {
+    const a = withDisorder.filter((x) => x >= cutoff).length;
+    const b = without.filter((y) => y >= cutoff).length;
+    return [a, b, n1 - a, n0 - b];
+  };
+  const j = (cutoff) => { const [a, b, c, d] = tally(cutoff); return a / (a + c) + d / (b + d) - 1; };
+  const youden = [1, 2, 3, 4, 5].reduce((best, cutoff) => (j(cutoff) > j(best) ? cutoff : best));
+  assert.equal(youden, 4);
+  assert.deepEqual(tally(4), [44, 13, 7, 45]);
+  const countsText = () => text('#roc-cutoff-counts');
+  assert.match(await countsText(), /^Youden's cut-off >= 4: a = 44, b = 13, c = 7, d = 45 /);
+  // Choosing a criterion takes its cut-off; a typed value between two
+  // ratings gives the table of the next rating up.
+  const criteria = await page.$$eval('#roc-criteria button.criterion', (l) => l.map((e) => e.textContent));
+  assert.deepEqual(criteria, ['>= 1', '>= 2', '>= 3', '>= 4', '>= 5']);
+  await page.click('#roc-criteria tbody tr:nth-child(3) button');
+  assert.equal(await page.$eval('#roc-cutoff', (e) => e.value), '3');
+  assert.match(await countsText(), new RegExp(`>= 3: ${tally(3).map((n, i) => `${'abcd'[i]} = ${n}`).join(', ')} `));
+  await setField('#roc-cutoff', '4.5');
+  assert.match(await countsText(), />= 4\.5: a = 33, b = 2, c = 18, d = 56 /);
+  assert.deepEqual(tally(5), [33, 2, 18, 56]);
+  await page.click('#roc-criteria tbody tr:nth-child(4) button');
+  // Bands of ratings: each band's likelihood ratio, the share of the abnormal
+  // images in it over that of the normal ones, tallied here.
+  await page.type('#roc-bands', '2,3,4,5');
+  await page.waitForFunction(() => [...document.querySelectorAll('#roc-tables tbody th')]
+    .some((th) => th.textContent === '5 and above'), { timeout: 20000 });
+  rows = await tableRows('#roc-tables');
+  const bandRatio = (rating) => (withDisorder.filter((x) => x === rating).length / n1) /
+                                (without.filter((y) => y === rating).length / n0);
+  assert.deepEqual(['below 2', '2 to below 3', '3 to below 4', '4 to below 5', '5 and above'].map((band) => rows[band][0]),
+                   [1, 2, 3, 4, 5].map((rating) => bandRatio(rating).toFixed(4)));
+  await page.screenshot({ path: shot('kelvara-page-roc'), fullPage: true });
+  // "Use this cut-off": the counts into the grid, calculated, the grid in view.
+  await page.click('#roc-use');
+  await page.waitForFunction(() => document.querySelector('#status').textContent !== '', { timeout: 10000 });
+  assert.deepEqual(await page.$$eval('.grid .count', (l) => l.slice(0, 4).map((e) => e.value)), ['44', '13', '7', '45']);
+  assert.equal(await text('#status'), 'Report written: N = 109.');
+  assert.deepEqual(await page.$$eval('.total output', (l) => l.map((e) => e.value)), ['57', '52', '51', '58', '109']);
+  assert.match(await text('#report'), /\S/);
+  assert.ok(await page.$eval('#table-form', (e) => e.getBoundingClientRect().top >=
+                                           document.querySelector('#analyses').getBoundingClientRect().bottom &&
+                                           e.getBoundingClientRect().bottom <= innerHeight), 'the grid in view, below the links');
+  assert.deepEqual(await analysesShown(), ['#roc'], 'the ROC analysis stays shown');
+  // Turned round, the area is its complement and a note says so.
+  await page.select('#roc-test-list select', 'lower');
+  await page.waitForFunction(() => [...document.querySelectorAll('#roc-tables tbody th')]
+    .some((th) => th.textContent === 'Area (Mann-Whitney)' && th.nextElementSibling.textContent !== '0.8932'), { timeout: 20000 });
+  rows = await tableRows('#roc-tables');
+  assert.equal(rows['Area (Mann-Whitney)'][0], (1 - area).toFixed(4));
+  assert.ok((await page.$$eval('#roc-notes li', (l) => l.map((e) => e.textContent))).length > 0, 'the note of an area below 0.5');
+  await page.select('#roc-test-list select', 'higher');
+  // A third label in the reference column: the line named, nothing analysed.
+  await page.$eval('#roc-rows', (field) => {
+    field.value = field.value.replace('\n5,0,1\n', '\n5,2,1\n');
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await page.waitForFunction(() => document.querySelector('#roc-message').textContent !== '', { timeout: 20000 });
+  assert.match(await text('#roc-message'), /line 6\b/);
+  assert.equal(await hidden('#roc-results'), true);
 
   // Phone width: nothing wider than the screen but what scrolls in its own box.
   await page.setViewport({ width: 360, height: 740 });

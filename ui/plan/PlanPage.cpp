@@ -117,15 +117,22 @@ QLineEdit* PlanPage::AddPrevalenceField(const QString& text) {
 }
 
 void PlanPage::AddProportionChoice() {
-    proportionChoice_ = new QComboBox(this);
-    proportionChoice_->setObjectName(QStringLiteral("ProportionChoice"));
-    proportionChoice_->addItem(tr("Sensitivity (patients with the disorder)"));
-    proportionChoice_->addItem(tr("Specificity (patients without the disorder)"));
-    auto* caption = new QLabel(tr("Plan &for:"), this);
-    caption->setBuddy(proportionChoice_);
-    proportionChoice_->setAccessibleName(tr("Plan for"));
-    form_->addRow(caption, proportionChoice_);
-    connect(proportionChoice_, &QComboBox::currentIndexChanged, this, &PlanPage::Recompute);
+    proportionChoice_ = AddChoice(QStringLiteral("ProportionChoice"), tr("Plan &for:"),
+                                  {tr("Sensitivity (patients with the disorder)"),
+                                   tr("Specificity (patients without the disorder)")});
+}
+
+QComboBox* PlanPage::AddChoice(const QString& objectName, const QString& label,
+                               const QStringList& items) {
+    auto* choice = new QComboBox(this);
+    choice->setObjectName(objectName);
+    choice->addItems(items);
+    auto* caption = new QLabel(label, this);
+    caption->setBuddy(choice);
+    choice->setAccessibleName(QString(label).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+    form_->addRow(caption, choice);
+    connect(choice, &QComboBox::currentIndexChanged, this, &PlanPage::Recompute);
+    return choice;
 }
 
 PlanProportion PlanPage::Proportion() const {
@@ -136,22 +143,46 @@ PlanProportion PlanPage::Proportion() const {
 
 std::optional<double> PlanPage::Read(const QLineEdit* field, const QString& name,
                                      QString& error) const {
+    return ReadNumber(field, name, true, error);
+}
+
+std::optional<double> PlanPage::ReadPlain(const QLineEdit* field, const QString& name,
+                                          QString& error) const {
+    return ReadNumber(field, name, false, error);
+}
+
+double PlanPage::ReadPlainRequired(const QLineEdit* field, const QString& name,
+                                   QString& error) const {
+    if (field->text().trimmed().isEmpty() && error.isEmpty()) {
+        error = tr("The %1 is empty.").arg(name);
+    }
+    return ReadPlain(field, name, error).value_or(0);
+}
+
+std::optional<double> PlanPage::ReadNumber(const QLineEdit* field, const QString& name,
+                                           bool percent, QString& error) const {
     const QByteArray utf8 = field->text().toUtf8();
     std::string_view number =
         TrimBlanks(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     if (number.empty()) {
         return std::nullopt;
     }
-    if (number.back() == '%') {
+    if (percent && number.back() == '%') {
         number = TrimBlanks(number.substr(0, number.size() - 1));
     }
     if (number.empty() || NumberLength(number) != number.size()) {
         if (error.isEmpty()) {
-            error = tr("The %1 \u201c%2\u201d is not a number: write a percentage, such as 90 "
-                       "or 90%.")
-                        .arg(name, field->text().trimmed());
+            error = percent ? tr("The %1 \u201c%2\u201d is not a number: write a percentage, "
+                                 "such as 90 or 90%.")
+                                  .arg(name, field->text().trimmed())
+                            : tr("The %1 \u201c%2\u201d is not a number: write a decimal "
+                                 "number, such as 0.8.")
+                                  .arg(name, field->text().trimmed());
         }
         return std::nullopt;
+    }
+    if (!percent) {
+        return TextToNumber(number);
     }
     // Two places to the left in the decimal text itself, so that 90 reads as
     // the very double of 0.9.

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "kelvara/ui/AnalysisSettings.h"
+#include "kelvara/ui/AucPlanPage.h"
 #include "kelvara/ui/ExactPlanPage.h"
 #include "kelvara/ui/PairedPlanPage.h"
 #include "kelvara/ui/PrecisionPlanPage.h"
@@ -27,12 +28,15 @@ PlanWnd::PlanWnd(const WindowServices& services, QWidget* parent)
     exactPage_->setObjectName(QStringLiteral("ExactPage"));
     pairedPage_ = new PairedPlanPage(settings_, this);
     pairedPage_->setObjectName(QStringLiteral("PairedPage"));
+    aucPage_ = new AucPlanPage(settings_, this);
+    aucPage_->setObjectName(QStringLiteral("AucPage"));
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("PlanTabs"));
     tabs_->addTab(precisionPage_, tr("Precision"));
     tabs_->addTab(exactPage_, tr("Exact, with power"));
     tabs_->addTab(pairedPage_, tr("Two tests"));
+    tabs_->addTab(aucPage_, tr("Area under the curve"));
 
     auto* column = new QVBoxLayout(this);
     column->addWidget(tabs_);
@@ -56,6 +60,7 @@ void PlanWnd::Settings_Change() {
     precisionPage_->Recompute();
     exactPage_->Recompute();
     pairedPage_->Recompute();
+    aucPage_->Recompute();
 }
 
 void PlanWnd::closeEvent(QCloseEvent* event) {

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -27,6 +26,7 @@
 #include "kelvara/ui/CalculationStore.h"
 #include "kelvara/ui/NomogramExport.h"
 #include "kelvara/ui/NomogramView.h"
+#include "kelvara/ui/PictureOutput.h"
 #include "kelvara/ui/ResultTableModel.h"
 #include "kelvara/ui/TableCaption.h"
 #include "kelvara/ui/UserSeams.h"
@@ -44,25 +44,6 @@ QString FromStd(std::string_view text) {
 }
 
 }  // namespace
-
-QString PostTestWnd::AskSavePath(QWidget* parent) {
-    QFileDialog dialog(parent, tr("Save Nomogram"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    const QStringList filters = {tr("PNG image (*.png)"), tr("SVG drawing (*.svg)"),
-                                 tr("PDF document (*.pdf)")};
-    const QStringList suffixes = {QStringLiteral("png"), QStringLiteral("svg"),
-                                  QStringLiteral("pdf")};
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(suffixes.front());
-    connect(&dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog, filters, suffixes](const QString& filter) {
-                dialog.setDefaultSuffix(suffixes.value(int(filters.indexOf(filter)), suffixes[0]));
-            });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    return dialog.selectedFiles().front();
-}
 
 PostTestWnd::PostTestWnd(const WindowServices& services, SavePathChooser chooseSavePath,
                          QWidget* parent)
@@ -288,7 +269,9 @@ void PostTestWnd::SaveBtn_Action() {
     if (!post_) {
         return;
     }
-    const QString path = chooseSavePath_(this);
+    const QString path = chooseSavePath_
+                             ? chooseSavePath_(this)
+                             : AskPicturePath(seams_.FileDialog(), this, tr("Save Nomogram"));
     if (path.isEmpty()) {
         return;
     }

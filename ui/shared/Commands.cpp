@@ -13,6 +13,7 @@
 #include "kelvara/ui/PlanWnd.h"
 #include "kelvara/ui/PoolWnd.h"
 #include "kelvara/ui/PostTestWnd.h"
+#include "kelvara/ui/RocWnd.h"
 #include "kelvara/ui/WindowAccessors.h"
 
 namespace kelvara::ui {
@@ -96,6 +97,7 @@ const Command kCommands[] = {
     {kItem,    "PoolMenuItem",         "Pool Studies\u2026",           'S',  "",        kPlain,  kAlways,      Opens<PoolWnd>()},
     {kItem,    "PairedMenuItem",       "Compare Two Tests\u2026",      'T',  "",        kPlain,  kAlways,      Opens<PairedWnd>()},
     {kItem,    "PlanMenuItem",         "Plan a Study\u2026",           'n',  "",        kPlain,  kAlways,      Opens<PlanWnd>()},
+    {kItem,    "RocMenuItem",          "ROC Analysis\u2026",           'R',  "",        kPlain,  kAlways,      Opens<RocWnd>()},
     {kMenu,    "UntitledMenu4",        "",                             0,    "",        kPlain,  kNever,       {}},
     // Offered by the description window alone (Ctrl+P, and in the help
     // text's context menu).

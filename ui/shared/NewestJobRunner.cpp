@@ -1,5 +1,6 @@
 #include "kelvara/ui/NewestJobRunner.h"
 
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -36,6 +37,12 @@ void NewestJobRunner::StartPending() {
     pending_.reset();
     running_ = newest_;
     inFlight_ = true;
+    if (pause_.count() > 0) {
+        job = [pause = pause_, work = std::move(job)] {
+            QThread::msleep(static_cast<unsigned long>(pause.count()));
+            return work();
+        };
+    }
     watcher_.setFuture(QtConcurrent::run(std::move(job)));
 }
 

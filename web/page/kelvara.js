@@ -393,9 +393,100 @@
     }
   });
 
-  // What the sections below (paired.js, plan.js, pool.js, after this
-  // script) share with this one: the engine once it is ready, the
-  // intervals' choice and its changes, result tables, drawings and Copy.
+  // ---- Navigation ----------------------------------------------------------
+
+  // One link per analysis at the page's top. The address's fragment names
+  // the analysis shown below the grid and its report, which stay where they
+  // are: #roc, #pool ..., or an element inside one (#pool-forest); with no
+  // fragment, or one naming nothing, the 2 x 2 table's own sections. A
+  // bookmark or a link opens the analysis it names, and Back returns to the
+  // one before.
+  const analysisLinks = [...document.querySelectorAll('#analyses a')];
+  const analyses = analysisLinks.map((link) => $(link.hash.slice(1)));
+  const pageTitle = document.title;
+  function fragmentTarget() {
+    let name = location.hash.slice(1);
+    try {
+      name = decodeURIComponent(name);
+    } catch {
+      // a broken escape names nothing
+    }
+    return name === '' ? null : document.getElementById(name);
+  }
+  function showAnalysis(scroll) {
+    const target = fragmentTarget();
+    let shown = analyses.findIndex((analysis) => target !== null && analysis.contains(target));
+    // A fragment outside the analyses (the help) leaves the one shown as it is.
+    if (shown < 0 && target !== null) shown = analyses.findIndex((analysis) => !analysis.hidden);
+    if (shown < 0) shown = 0;
+    analyses.forEach((analysis, i) => { analysis.hidden = i !== shown; });
+    analysisLinks.forEach((link, i) => {
+      if (i === shown) link.setAttribute('aria-current', 'page'); else link.removeAttribute('aria-current');
+    });
+    document.title = shown === 0 ? pageTitle : `${pageTitle}: ${analysisLinks[shown].textContent}`;
+    if (!scroll) return;
+    // The table's sections lie under its grid: the grid is what to see.
+    if (shown === 0 && target === analyses[0]) window.scrollTo(0, 0);
+    else target?.scrollIntoView({ block: 'start' });
+  }
+  window.addEventListener('hashchange', () => showAnalysis(true));
+  // The link of the analysis already shown goes to its start again.
+  for (const link of analysisLinks) {
+    link.addEventListener('click', (event) => {
+      if (link.hash !== location.hash) return;
+      event.preventDefault();
+      showAnalysis(true);
+    });
+  }
+  showAnalysis(fragmentTarget() !== null);
+
+  // ---- CSV rows ------------------------------------------------------------
+
+  // A field of a CSV row: quoted when it holds a comma, a quote or a blank
+  // at either end, its quotes doubled.
+  const csvField = (text) => (/[",]|^\s|\s$/.test(text) ? `"${text.replaceAll('"', '""')}"` : text);
+  // Tab-separated lines (a spreadsheet's copy) as CSV rows; other text as it is.
+  const asCsv = (text) => (text.includes('\t')
+    ? text.split(/\r?\n/).map((line) => line.split('\t').map(csvField).join(',')).join('\n')
+    : text);
+
+  // A section's text area of CSV rows: a paste from a spreadsheet goes in as
+  // CSV rows in place of the selection, and the file chosen with `chooser`
+  // is read in the page (nothing leaves the computer) into the area. Then
+  // `changed(soon)`: `soon` for a paste, which may be followed by more edits.
+  function takeCsvRows(area, chooser, changed) {
+    area.addEventListener('paste', (event) => {
+      const clip = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+      if (!clip.includes('\t')) return;
+      event.preventDefault();
+      area.setRangeText(asCsv(clip), area.selectionStart, area.selectionEnd, 'end');
+      changed(true);
+    });
+    chooser.addEventListener('change', async () => {
+      const [file] = chooser.files;
+      if (!file) return;
+      area.value = asCsv(await file.text());
+      changed(false);
+    });
+  }
+
+  // A 2 x 2 table from another analysis (a cut-off's counts) put into the
+  // grid and calculated, the grid brought into view: false, and nothing
+  // changed, when a count does not fit a cell.
+  function calculateTable(counts) {
+    const texts = counts.map(String);
+    if (!engine || texts.some((text) => !/^\d+$/.test(text) || text.length > maxCharacters)) return false;
+    cells.forEach((cell, i) => { cell.value = texts[i]; });
+    cellChanged();
+    runCalculate();
+    $('table-form').scrollIntoView({ block: 'start' });
+    return true;
+  }
+
+  // What the sections below (paired.js, plan.js, pool.js, roc.js, after
+  // this script) share with this one: the engine once it is ready, the
+  // intervals' choice and its changes, result tables, drawings, Copy, and
+  // the grid.
   const readyListeners = [];
   window.KelvaraPage = {
     // `listener(engine)` once the engine is ready; `listener()` again at
@@ -409,6 +500,8 @@
     resultBlock,
     svgElement,
     copyElementText,
+    calculateTable,
+    takeCsvRows,
   };
 
   // The grid takes typing from here on; Calculate waits for the engine,

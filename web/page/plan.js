@@ -1,5 +1,5 @@
 'use strict';
-// The "Plan a study" section: the three plans as a choice, each with its
+// The "Plan a study" section: the four plans as a choice, each with its
 // fields, and the engine's plan as a result table, the sentence for the
 // protocol (with Copy) and the plot, following each edit and the level.
 (() => {
@@ -31,6 +31,18 @@
         discordant: field('paired', 'discordant'), power: field('paired', 'power'),
         prevalence: field('paired', 'prevalence'),
       };
+    },
+    // The area's plan is for a half-width or for a power, whose minimal
+    // area goes with it; the fields of the other goal are left out.
+    auc: () => {
+      const width = field('auc', 'goal') === 'width';
+      $('plan-auc-width').disabled = !width;
+      $('plan-auc-power').disabled = width;
+      $('plan-auc-minimum').disabled = width;
+      const goal = width
+        ? { width: field('auc', 'width') }
+        : { power: field('auc', 'power'), minimum: field('auc', 'minimum') };
+      return { auc: field('auc', 'auc'), ...goal, ratio: field('auc', 'ratio') };
     },
   };
 

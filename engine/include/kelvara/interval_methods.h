@@ -7,9 +7,10 @@
 
 namespace kelvara {
 
-// The two-sided 95% point of the standard normal distribution, the 0.975
-// quantile, to double precision. ZForLevel(0.95) gives this very double.
-inline constexpr double kZ95 = 1.959963984540054;
+// The two-sided point of the standard normal distribution at the level 0.95
+// (the double, 0.94999999999999995559...): the double nearest its quantile
+// 1.95996398454005385560... ZForLevel(0.95) gives this very double.
+inline constexpr double kZ95 = 1.9599639845400538;
 // The confidence level unless one is chosen.
 inline constexpr double kDefaultLevel = 0.95;
 
@@ -30,8 +31,8 @@ struct Limits {
 // A confidence level is a number strictly between 0 and 1.
 bool IsValidLevel(double level);
 // The two-sided normal point of a level: the (1 + level) / 2 quantile of the
-// standard normal distribution, from Boost.Math. Not-a-number for a level
-// that is not valid.
+// standard normal distribution, rounded to the nearest double. Not-a-number
+// for a level that is not valid.
 double NormalPointForLevel(double level);
 // The same, with kZ95 (the very same double) at the default level without
 // the cost of computing it: what the intervals use.

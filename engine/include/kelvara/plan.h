@@ -1,6 +1,6 @@
 // Planning a diagnostic accuracy study: how many patients to recruit.
 //
-// Three plans, each with its inputs, a check of them that says in one
+// Four plans, each with its inputs, a check of them that says in one
 // sentence what is out of range, its numbers, a result table, a sentence for
 // the study protocol and a JSON object:
 //   - precision: enough patients for a sensitivity and/or specificity to be
@@ -11,7 +11,11 @@
 //     Thomas 2005);
 //   - paired: enough patients to detect a difference between the
 //     sensitivities (or specificities) of two tests done on the same
-//     patients with McNemar's test (Connor 1987).
+//     patients with McNemar's test (Connor 1987);
+//   - auc: enough patients with and without the disorder for the area under
+//     a measured test's ROC curve to be estimated within a half-width
+//     (Hanley & McNeil 1982), or shown above a minimal area with a given
+//     power (Obuchowski & McClish 1997).
 // Counts are rounded up once, each from its own unrounded value. Plain C++,
 // no Qt.
 #pragma once
@@ -166,5 +170,70 @@ std::string PairedPlanSentence(const PairedPlan& plan);
 // assumed), "discordantAssumed", "diseased" ("nonDiseased" for a
 // specificity), "total", "sentence", "table"}.
 void AppendPairedPlanJson(std::string& out, const PairedPlan& plan);
+
+// ---- The area under the ROC curve ----
+
+// What the study is planned for: an interval of the area no wider than a
+// half-width, or the power to show that the area exceeds a minimal one.
+enum class AucPlanGoal : std::uint8_t { Width, Power };
+
+struct AucPlanInput {
+    AucPlanGoal goal = AucPlanGoal::Width;
+    double auc = 0;        // the area expected
+    double halfWidth = 0;  // Width: of the interval, in units of the area (0.05)
+    double power = 0.8;    // Power
+    double minimum = 0.5;  // Power: the area the test must be shown to exceed
+    double ratio = 1;      // patients without the disorder per patient with it
+    double level = 0.95;   // of the interval; 1 - the two-sided significance level
+};
+
+struct AucPlan {
+    AucPlanInput input;
+    double zAlpha = 0;  // the two-sided normal point of the level
+    double zBeta = 0;   // Power: the power's quantile
+    // The variance of the area times the patients with the disorder (under
+    // the expected area, and, for Power, under the minimal one), n1 Var(A)
+    // as n1 grows with the ratio fixed: what the plan divides.
+    double varianceExpected = 0;
+    double varianceMinimum = 0;
+    // Patients with the disorder, n1, and without it, n0 = ratio n1: the
+    // unrounded values, and the counts rounded up (n0 from the rounded n1).
+    double unroundedDiseased = 0;
+    std::int64_t diseased = 0;
+    double unroundedNonDiseased = 0;
+    std::int64_t nonDiseased = 0;
+    double unroundedTotal = 0;
+    std::int64_t total = 0;
+    // At the rounded counts: the half-width (Width) or the power (Power).
+    double reached = 0;
+};
+
+// The Hanley & McNeil (1982) standard error of an area A estimated from n1
+// patients with the disorder and n0 without it, with Q1 = A / (2 - A) and
+// Q2 = 2 A^2 / (1 + A):
+// sqrt((A (1 - A) + (n1 - 1)(Q1 - A^2) + (n0 - 1)(Q2 - A^2)) / (n1 n0)).
+double HanleyMcNeilStandardError(double auc, double diseased, double nonDiseased);
+
+// The variance function of the binormal model with equal spreads
+// (Obuchowski & McClish 1997, with the published constants): with
+// a = 1.414 z(A), n1 Var(A) = 0.0099 exp(-a^2 / 2) ((5 a^2 + 8) +
+// (a^2 + 8) / ratio).
+double BinormalAucVariance(double auc, double ratio);
+
+// The largest count of patients a plan may ask for; inputs that would need
+// more are refused.
+inline constexpr double kAucPlanMaxPatients = 1e12;
+
+std::string ValidateAucPlan(const AucPlanInput& input);
+std::optional<AucPlan> PlanAuc(const AucPlanInput& input, std::string* error = nullptr);
+ResultTable AucPlanTable(const AucPlan& plan);
+std::string AucPlanSentence(const AucPlan& plan);
+// {"plan":"auc", "goal" ("width" or "power"), the inputs ("auc", "width",
+// "power", "minimum", null for those the goal does not take, "ratio",
+// "level"), "z", "diseased", "nonDiseased", "total" (the counts rounded
+// up), "diseasedUnrounded", "nonDiseasedUnrounded", "totalUnrounded",
+// "halfWidthReached" or "powerReached" (at the rounded counts), "sentence",
+// "table"}.
+void AppendAucPlanJson(std::string& out, const AucPlan& plan);
 
 }  // namespace kelvara

@@ -14,8 +14,8 @@
 namespace kelvara {
 
 // One input given: its name ("sensitivity", "specificity", "sensitivity2",
-// "specificity2", "prevalence", "width", "minimum", "discordant", "power" or
-// "level") and its text. An input not given is left out; a value that is no
+// "specificity2", "prevalence", "width", "minimum", "discordant", "power",
+// "auc", "ratio" or "level") and its text. An input not given is left out; a value that is no
 // text is given with an empty text, which is no number. Names a plan does not
 // take are passed over.
 struct PlanInputText {
@@ -28,10 +28,12 @@ struct PlanInputError {
     enum class Kind : std::uint8_t {
         Missing,      // `name` is needed and not given
         NotANumber,   // the `text` of `name` is neither a fraction nor a percentage
-        NotOneOfTwo,  // an exact or paired plan given both or neither of
-                      // "sensitivity" and "specificity"
+        NotOneOfTwo,  // given both or neither of `name` and `with`: an exact
+                      // or paired plan's "sensitivity" and "specificity", an
+                      // auc plan's "width" and "power"
         WrongPair,    // `name` ("specificity2") given with the other proportion;
-                      // it goes with `with` ("specificity")
+                      // it goes with `with` ("specificity"), as an auc
+                      // plan's "minimum" goes with "power"
     };
     Kind kind = Kind::Missing;
     std::string_view name;
@@ -53,13 +55,16 @@ std::optional<double> ReadPlanNumber(std::string_view text);
 // "specificity", "prevalence", "width"; the exact plan's "sensitivity" or
 // "specificity", "minimum", "power"; the paired plan's "sensitivity" and
 // "sensitivity2" or "specificity" and "specificity2", "discordant" (may be
-// left out), "power", "prevalence"; each plan's "level" (0.95 when left
-// out). Nothing, with `error` set, when one is wrong.
+// left out), "power", "prevalence"; the auc plan's "auc", "width" or "power"
+// (which chooses its goal), "minimum" with "power" (0.5 when left out),
+// "ratio" (1 when left out); each plan's "level" (0.95 when left out). Nothing, with `error` set, when one is wrong.
 std::optional<PrecisionPlanInput> ReadPrecisionPlanInput(std::span<const PlanInputText> inputs,
                                                          PlanInputError& error);
 std::optional<ExactPlanInput> ReadExactPlanInput(std::span<const PlanInputText> inputs,
                                                  PlanInputError& error);
 std::optional<PairedPlanInput> ReadPairedPlanInput(std::span<const PlanInputText> inputs,
                                                    PlanInputError& error);
+std::optional<AucPlanInput> ReadAucPlanInput(std::span<const PlanInputText> inputs,
+                                             PlanInputError& error);
 
 }  // namespace kelvara

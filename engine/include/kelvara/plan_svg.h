@@ -9,7 +9,9 @@
 //     smallest n with the power, and the n from which every n has it)
 //     marked;
 //   - paired: the patients with the disorder (or without it) against the
-//     difference between the two tests, the chosen difference marked.
+//     difference between the two tests, the chosen difference marked;
+//   - auc: the patients to recruit against the half-width (for a width) or
+//     the expected area (for a power), the chosen one marked.
 // Each is a whole <svg> element (no XML declaration) in a fixed frame of
 // kPlanSvgWidth x kPlanSvgHeight units, black on white, its text in 12-unit
 // sans-serif, with a <title> that states the plan's result. Every number in
@@ -28,5 +30,6 @@ inline constexpr double kPlanSvgHeight = 300;
 std::string PrecisionPlanSvg(const PrecisionPlan& plan);
 std::string ExactPlanSvg(const ExactPlan& plan);
 std::string PairedPlanSvg(const PairedPlan& plan);
+std::string AucPlanSvg(const AucPlan& plan);
 
 }  // namespace kelvara

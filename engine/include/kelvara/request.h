@@ -36,7 +36,8 @@
 // with the inputs named as the plan's JSON names them ("exact": "sensitivity"
 // or "specificity", "minimum", "power"; "paired": "sensitivity" and
 // "sensitivity2", or "specificity" and "specificity2", "discordant",
-// "power", "prevalence"), each a number or a text written as a fraction
+// "power", "prevalence"; "auc": "auc", "width" or "power" with "minimum",
+// "ratio"), each a number or a text written as a fraction
 // ("0.9") or a percentage ("90%"); an empty text or null is not given. The
 // answer is the object kelvara-report --plan --json writes, with "plot" (the
 // plan's plot as SVG) added; an input out of range is answered {"error": the

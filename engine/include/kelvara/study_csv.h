@@ -26,11 +26,16 @@ struct StudyRowError {
 struct StudiesCsv {
     std::vector<PoolStudy> studies;  // each with its line and id
     std::vector<StudyRowError> bad;  // in the order of the lines
+    // With a column asked for: whether the header names it, and its text in
+    // each study's row.
+    bool columnFound = false;
+    std::vector<std::string> column;
 };
 
 // Reads a whole CSV text, lines ended by LF or CR LF, as --batch reads its
-// input.
-StudiesCsv ReadStudiesCsv(std::string_view text);
+// input; with `column` (a name, matched in any case) also that column, which
+// a header line may hold at any place.
+StudiesCsv ReadStudiesCsv(std::string_view text, std::string_view column = {});
 
 // One study from its id and its four cell texts (a, b, c, d; blanks around
 // them aside, an empty one is 0), as a row of `line` in a CSV. Nothing, with

@@ -1,33 +1,15 @@
 #include "kelvara/interval_methods.h"
 
 #include <algorithm>
-#include <boost/math/distributions/normal.hpp>
-#include <boost/math/special_functions/beta.hpp>
 #include <cmath>
 #include <limits>
 
-#include "boost_policy.h"
+#include "distributions.h"
+#include "portable_math.h"
 
 namespace kelvara {
 
 namespace {
-
-using detail::BoostPolicy;
-
-// The largest n whose beta quantiles are taken in double. Up to 3e9 double
-// and long double agree to about 3e-13 on every x and tail we tried; from
-// about 9e9 on, double goes wrong far out in the tail (4450 out of 9e9 at a
-// 5% tail is off by 74%). Long double costs five times as much, so it is
-// kept for the counts that need it.
-constexpr double kDoubleQuantileLimit = 1e8;
-
-// The `tail` quantile of beta(alpha, beta), the proportion having n trials.
-double BetaQuantile(double alpha, double beta, double tail, double n) {
-    if (n <= kDoubleQuantileLimit) {
-        return boost::math::ibeta_inv(alpha, beta, tail, BoostPolicy<false>());
-    }
-    return boost::math::ibeta_inv(alpha, beta, tail, BoostPolicy<true>());
-}
 
 // The lower Wilson limit of x out of n, from the product of the two roots of
 // the score equation, x^2 / (n (n + z^2)), divided by the upper root: this
@@ -78,10 +60,11 @@ double ProportionLowerLimit(ProportionMethod method, double x, double n, double 
             return std::clamp(lower, 0.0, 1.0);
         }
         case ProportionMethod::Exact:
-            // The p at which P(X >= x) = tail: the tail quantile of beta(x, n - x + 1).
-            return BetaQuantile(x, n - x + 1, tail, n);
+            // The p at which P(X >= x) = tail: the tail quantile of beta(x, n - x + 1),
+            // searched from Wilson's limit.
+            return BetaQuantile(x, n - x + 1, tail, WilsonLower(x, n, z));
         case ProportionMethod::Jeffreys:
-            return BetaQuantile(x + 0.5, n - x + 0.5, tail, n);
+            return BetaQuantile(x + 0.5, n - x + 0.5, tail, WilsonLower(x, n, z));
         case ProportionMethod::AgrestiCoull: {
             const double z2 = z * z;
             const double total = n + z2;
@@ -100,20 +83,13 @@ Limits ProportionLimits(ProportionMethod method, double x, double n, double leve
 }
 
 double NormalPointForLevel(double level) {
-    if (!IsValidLevel(level)) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    // The upper (1 - level) / 2 point, which is the (1 + level) / 2 quantile:
-    // its argument is exact, where 1 + level would be rounded. Evaluated in
-    // long double, Boost's default; in double it would miss kZ95 by a bit.
-    const boost::math::normal_distribution<double> normal;
-    return boost::math::quantile(boost::math::complement(normal, TailForLevel(level)));
+    return NormalPointNearest(level);
 }
 
 double ZForLevel(double level) {
-    // At the default level Boost's quantile is kZ95 to the last bit (0 ulp
-    // apart; the tests check it), so the constant stands in for it and spares
-    // each table of a batch the quantile's cost.
+    // At the default level the quantile is kZ95 to the last bit (the tests
+    // check it), so the constant stands in for it and spares each table of a
+    // batch the quantile's cost.
     if (level == kDefaultLevel) {
         return kZ95;
     }
@@ -152,9 +128,10 @@ double KappaStandardError(double a, double b, double c, double d) {
     const double kappa = (po - pe) / (1 - pe);
     const double w = 1 - kappa;
     // Agreement cells, disagreement cells, and the square of the mean term.
-    const double agree = pa * std::pow(1 - (r1 + c1) * w, 2) + pd * std::pow(1 - (r2 + c2) * w, 2);
-    const double disagree = w * w * (pb * std::pow(c1 + r2, 2) + pc * std::pow(c2 + r1, 2));
-    const double mean = std::pow(kappa - pe * w, 2);
+    const auto square = [](double v) { return v * v; };
+    const double agree = pa * square(1 - (r1 + c1) * w) + pd * square(1 - (r2 + c2) * w);
+    const double disagree = w * w * (pb * square(c1 + r2) + pc * square(c2 + r1));
+    const double mean = square(kappa - pe * w);
     // The sum is a variance and never negative; rounding can take a zero
     // (perfect agreement) a hair below.
     const double sum = std::max(0.0, agree + disagree - mean);
@@ -163,8 +140,8 @@ double KappaStandardError(double a, double b, double c, double d) {
 
 Limits LogScaleInterval(double ratio, double variance, double z) {
     const double se = std::sqrt(std::max(0.0, variance));
-    const double logRatio = std::log(ratio);
-    return {std::exp(logRatio - z * se), std::exp(logRatio + z * se)};
+    const double logRatio = Log(ratio);
+    return {Exp(logRatio - z * se), Exp(logRatio + z * se)};
 }
 
 Limits WoolfInterval(double a, double b, double c, double d, double z) {

@@ -58,5 +58,6 @@ std::string AnswerTable(const JsonValue& request);
 std::string AnswerPaired(const JsonValue& request);
 std::string AnswerPlan(const JsonValue& request);
 std::string AnswerPool(const JsonValue& request);
+std::string AnswerRoc(const JsonValue& request);
 
 }  // namespace kelvara

@@ -2,14 +2,13 @@
 // Newcombe's intervals for a paired difference, and the log-method intervals
 // of the relative measures.
 #include <algorithm>
-#include <boost/math/distributions/binomial.hpp>
-#include <boost/math/special_functions/erf.hpp>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
-#include "../common/boost_policy.h"
+#include "../common/distributions.h"
+#include "../common/portable_math.h"
 #include "kelvara/paired.h"
 
 namespace kelvara {
@@ -19,22 +18,12 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-using detail::BoostPolicy;
-
-// The largest number of discordant pairs whose binomial is taken in double,
-// and the smallest tail it gives that is kept. Up to a million pairs double
-// and long double agree to 6e-12 (relative) on every tail, point and p from
-// 1e-250 up; past it double drifts (1e-7 at 2e9 pairs), and far out in the
-// tail it falls to 0 (below about 2e-254). Long double takes several times
-// as long, so it is kept for those.
-constexpr double kDoublePairsLimit = 1e6;
-constexpr double kDoubleTailLimit = 1e-250;
-
-// P[X <= low] and P[X = low] for X binomial(m, 1/2), in the policy's type.
-template <typename ThePolicy>
+// P[X <= low] and P[X = low] for X binomial(m, 1/2), 0 <= low <= m / 2: the
+// first is I_(1/2)(m - low, low + 1), the second the beta power term of
+// (low + 1, m - low + 1) at 1/2 divided by (m + 1) / 4.
 std::pair<double, double> HalfBinomialTail(double m, double low) {
-    const boost::math::binomial_distribution<double, ThePolicy> binomial(m, 0.5);
-    return {boost::math::cdf(binomial, low), boost::math::pdf(binomial, low)};
+    return {BetaLowerTail(0.5, m - low, low + 1),
+            BetaPowerTerm(0.5, low + 1, m - low + 1) / ((m + 1) / 4)};
 }
 
 // Tango's score statistic at the difference `delta`, for the proportions
@@ -126,21 +115,13 @@ McNemarTest McNemar(double only1, double only2) {
     if (!(m > 0)) {
         return test;
     }
-    const double low = std::min(only1, only2);
-    std::pair<double, double> tail{0, 0};  // P[X <= low], P[X = low]
-    if (m <= kDoublePairsLimit) {
-        tail = HalfBinomialTail<BoostPolicy<false>>(m, low);
-    }
-    if (!(tail.first >= kDoubleTailLimit)) {
-        tail = HalfBinomialTail<BoostPolicy<true>>(m, low);
-    }
-    const auto [atMost, at] = tail;
+    const auto [atMost, at] = HalfBinomialTail(m, std::min(only1, only2));
     test.exact = std::min(1.0, 2 * atMost);
     test.midp = std::min(1.0, 2 * atMost - at);
     const double gap = std::fabs(only1 - only2);
     test.chiSquareDefined = true;
     test.chiSquare = gap * (gap / m);
-    test.asymptotic = boost::math::erfc(std::sqrt(test.chiSquare / 2), BoostPolicy<true>());
+    test.asymptotic = Erfc(std::sqrt(test.chiSquare / 2));
     const double corrected = std::max(gap - 1, 0.0);
     test.chiSquareCorrected = corrected * (corrected / m);
     return test;
@@ -356,8 +337,8 @@ PairedInterval RelativeInterval(const PairedTable& table, RelativeMeasure measur
     }
     const double half = z * std::sqrt(ratio.variance);
     result.defined = true;
-    result.lower = ratio.estimate * std::exp(-half);
-    result.upper = ratio.estimate * std::exp(half);
+    result.lower = ratio.estimate * Exp(-half);
+    result.upper = ratio.estimate * Exp(half);
     return result;
 }
 

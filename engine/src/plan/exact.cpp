@@ -11,12 +11,12 @@
 // by 0 or 1 (a binomial of n + 1 trials lies between one of n trials and one
 // more), so the walk over n moves both tails by a step of the binomial
 // recurrences per n, never a sum over the whole distribution.
-#include <boost/math/special_functions/beta.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "../common/distributions.h"
 #include "kelvara/intervals.h"
 #include "kelvara/plan.h"
 #include "kelvara/report_json.h"
@@ -30,14 +30,6 @@ using plan_detail::CountText;
 using plan_detail::PercentText;
 using plan_detail::PlainNumber;
 
-// Errors come back as not-a-number instead of exceptions; in double.
-using TailPolicy = boost::math::policies::policy<
-    boost::math::policies::promote_double<false>,
-    boost::math::policies::domain_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::pole_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::overflow_error<boost::math::policies::errno_on_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::errno_on_error>>;
-
 // P(X >= x) for X binomial(n, p).
 double UpperTail(std::int64_t n, std::int64_t x, double p) {
     if (x <= 0) {
@@ -46,16 +38,18 @@ double UpperTail(std::int64_t n, std::int64_t x, double p) {
     if (x > n) {
         return 0;
     }
-    return boost::math::ibeta(static_cast<double>(x), static_cast<double>(n - x + 1), p,
-                              TailPolicy());
+    return BetaLowerTail(p, static_cast<double>(x), static_cast<double>(n - x + 1));
 }
 
 // P(X = k) for X binomial(n, p), 0 <= k <= n: the beta density of
 // (k + 1, n - k + 1) at p is (n + 1) times it.
 double Probability(std::int64_t n, std::int64_t k, double p) {
-    return boost::math::ibeta_derivative(static_cast<double>(k + 1), static_cast<double>(n - k + 1),
-                                         p, TailPolicy()) /
-           static_cast<double>(n + 1);
+    if (!(p > 0 && p < 1)) {
+        return (p <= 0 ? k == 0 : k == n) ? 1.0 : 0.0;
+    }
+    const double term =
+        BetaPowerTerm(p, static_cast<double>(k + 1), static_cast<double>(n - k + 1));
+    return term / p / (1 - p) / static_cast<double>(n + 1);
 }
 
 // The tail P(X >= x) of a binomial(n, p) with P(X = x - 1) beside it, moved

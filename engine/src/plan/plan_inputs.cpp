@@ -52,11 +52,17 @@ struct InputReader {
     // An exact or paired plan is about the sensitivity or the specificity:
     // the one of the two given.
     PlanProportion Proportion() {
-        const bool sensitivity = Find("sensitivity") != nullptr;
-        if (sensitivity == (Find("specificity") != nullptr)) {
-            Fail({PlanInputError::Kind::NotOneOfTwo, {}, {}, {}});
+        return OneOfTwo("sensitivity", "specificity") ? PlanProportion::Sensitivity
+                                                      : PlanProportion::Specificity;
+    }
+
+    // Whether `first` is given rather than `second`; exactly one must be.
+    bool OneOfTwo(std::string_view first, std::string_view second) {
+        const bool given = Find(first) != nullptr;
+        if (given == (Find(second) != nullptr)) {
+            Fail({PlanInputError::Kind::NotOneOfTwo, first, {}, second});
         }
-        return sensitivity ? PlanProportion::Sensitivity : PlanProportion::Specificity;
+        return given;
     }
 
     template <typename Input>
@@ -128,6 +134,27 @@ std::optional<PairedPlanInput> ReadPairedPlanInput(std::span<const PlanInputText
     input.discordant = reader.Optional("discordant");
     input.power = reader.Required("power");
     input.prevalence = reader.Required("prevalence");
+    input.level = reader.Level();
+    return reader.Result(input, error);
+}
+
+std::optional<AucPlanInput> ReadAucPlanInput(std::span<const PlanInputText> inputs,
+                                             PlanInputError& error) {
+    InputReader reader{inputs, std::nullopt};
+    AucPlanInput input;
+    input.auc = reader.Required("auc");
+    const bool width = reader.OneOfTwo("width", "power");
+    input.goal = width ? AucPlanGoal::Width : AucPlanGoal::Power;
+    if (width) {
+        input.halfWidth = reader.Required("width");
+        if (const PlanInputText* minimum = reader.Find("minimum")) {
+            reader.Fail({PlanInputError::Kind::WrongPair, minimum->name, {}, "power"});
+        }
+    } else {
+        input.power = reader.Required("power");
+        input.minimum = reader.Optional("minimum").value_or(input.minimum);
+    }
+    input.ratio = reader.Optional("ratio").value_or(input.ratio);
     input.level = reader.Level();
     return reader.Result(input, error);
 }

@@ -1,5 +1,5 @@
 // The request of a study plan, {"analysis": "plan", "plan": "precision" |
-// "exact" | "paired", the inputs named as the plan's JSON names them,
+// "exact" | "paired" | "auc", the inputs named as the plan's JSON names them,
 // "level"} (kelvara/request.h).
 #include <iterator>
 #include <optional>
@@ -37,6 +37,12 @@ std::string_view InputWords(std::string_view name) {
     if (name == "minimum") {
         return "minimal acceptable value";
     }
+    if (name == "auc") {
+        return "expected area";
+    }
+    if (name == "ratio") {
+        return "ratio of patients without the disorder to those with it";
+    }
     return name;
 }
 
@@ -46,8 +52,8 @@ std::string_view InputWords(std::string_view name) {
 // value is given as no number. `texts` holds the numbers' texts.
 std::vector<PlanInputText> InputsOf(const JsonValue& request, std::vector<std::string>& texts) {
     constexpr std::string_view kNames[] = {
-        "sensitivity", "specificity", "sensitivity2", "specificity2", "prevalence",
-        "width",       "minimum",     "discordant",   "power",        "level"};
+        "sensitivity", "specificity", "sensitivity2", "specificity2", "prevalence", "width",
+        "minimum",     "discordant",  "power",        "auc",          "ratio",      "level"};
     texts.assign(std::size(kNames), std::string());
     std::vector<PlanInputText> inputs;
     for (std::size_t i = 0; i < std::size(kNames); ++i) {
@@ -72,7 +78,7 @@ std::string ErrorWords(const PlanInputError& error) {
             return "the " + name + " \"" + std::string(error.text) + "\" " +
                    std::string(kPlanNumberAdvice);
         case PlanInputError::Kind::NotOneOfTwo:
-            return "give either the expected sensitivity or the expected specificity";
+            return "give either the " + name + " or the " + std::string(InputWords(error.with));
         case PlanInputError::Kind::WrongPair:
             break;
     }
@@ -135,7 +141,12 @@ std::string AnswerPlan(const JsonValue& request) {
         return AnswerInputs<PairedPlan>(request, &ReadPairedPlanInput, &PlanPaired,
                                         &AppendPairedPlanJson, &PairedPlanSvg);
     }
-    return ErrorAnswer("A plan needs \"plan\": \"precision\", \"exact\" or \"paired\".");
+    if (name == "auc") {
+        return AnswerInputs<AucPlan>(request, &ReadAucPlanInput, &PlanAuc, &AppendAucPlanJson,
+                                     &AucPlanSvg);
+    }
+    return ErrorAnswer(
+        "A plan needs \"plan\": \"precision\", \"exact\", \"paired\" or \"auc\".");
 }
 
 }  // namespace kelvara

@@ -227,9 +227,11 @@ std::vector<Point> CountCurve(double low, double high, Input input, double Input
     });
 }
 
-// The curve of counts with the chosen point marked, on a count scale.
+// The curve of counts with the chosen point marked, on a count scale, the
+// horizontal marks labelled by `xLabel`.
 std::string CountPlot(std::string_view titleId, std::string_view title, std::string_view xName,
-                      std::vector<Point> points, Point chosen, std::string_view chosenLabel) {
+                      std::vector<Point> points, Point chosen, std::string_view chosenLabel,
+                      const std::function<std::string(double)>& xLabel = PointsLabel) {
     if (points.empty()) {
         points.push_back(chosen);
     }
@@ -238,7 +240,7 @@ std::string CountPlot(std::string_view titleId, std::string_view title, std::str
     AppendSvgPlotStart(out, kPlanSvgWidth, kPlanSvgHeight, titleId, title);
     const Scale x = MakeScale(points.front().x, points.back().x, kLeft, kRight);
     const Scale y = CountScale(std::max(LargestY(points), chosen.y));
-    Frame(out, x, y, PointsLabel, CountLabel, xName, "Patients to recruit");
+    Frame(out, x, y, xLabel, CountLabel, xName, "Patients to recruit");
     Curve(out, points, x, y);
     const bool falling = points.front().y > points.back().y;
     Mark(out, "chosen", x, y, chosen, chosenLabel,
@@ -355,6 +357,32 @@ std::string ExactPlanSvg(const ExactPlan& plan) {
     answer("stable", stable, "every n from " + plan_detail::CountText(plan.stable), true);
     out += "</svg>";
     return out;
+}
+
+std::string AucPlanSvg(const AucPlan& plan) {
+    const AucPlanInput& in = plan.input;
+    const Point chosen{in.goal == AucPlanGoal::Width ? in.halfWidth : in.auc,
+                       static_cast<double>(plan.total)};
+    if (in.goal == AucPlanGoal::Width) {
+        // From half the chosen half-width to twice it, as for a precision.
+        const std::vector<Point> points = CountCurve(in.halfWidth / 2, std::min(2 * in.halfWidth, 0.5),
+                                                     in, &AucPlanInput::halfWidth, 0, &PlanAuc);
+        return CountPlot("kelvara-plan-auc-title", AucPlanSentence(plan), "Half-width of the area",
+                         points, chosen,
+                         plan_detail::CountText(plan.total) + " at \u00b1" +
+                             plan_detail::RoundedNumber(in.halfWidth),
+                         plan_detail::RoundedNumber);
+    }
+    // The expected area from halfway to the minimal one up to halfway to 1:
+    // the count falls steeply as the area moves away from the minimal one.
+    const double low = (in.minimum + in.auc) / 2;
+    const double high = std::max(in.auc, (in.auc + 1) / 2);
+    const std::vector<Point> points = CountCurve(low, high, in, &AucPlanInput::auc, 0, &PlanAuc);
+    return CountPlot("kelvara-plan-auc-title", AucPlanSentence(plan), "Expected area", points,
+                     chosen,
+                     plan_detail::CountText(plan.total) + " at " +
+                         plan_detail::RoundedNumber(in.auc),
+                     plan_detail::RoundedNumber);
 }
 
 }  // namespace kelvara

@@ -15,6 +15,7 @@
 #include <numbers>
 #include <utility>
 
+#include "../common/portable_math.h"
 #include "pool_internal.h"
 
 namespace kelvara {
@@ -36,17 +37,17 @@ struct Logistic {
 };
 Logistic LogisticOf(double b) {
     if (b >= 0) {
-        const double e = std::exp(-b);
-        const double logP = -std::log1p(e);
+        const double e = Exp(-b);
+        const double logP = -Log1p(e);
         return {logP, logP - b, 1.0 / (1.0 + e)};
     }
-    const double e = std::exp(b);
-    const double logQ = -std::log1p(e);
+    const double e = Exp(b);
+    const double logQ = -Log1p(e);
     return {logQ + b, logQ, e / (1.0 + e)};
 }
 
 double XLogY(double x, double y) {
-    return x > 0 ? x * std::log(y) : 0.0;
+    return x > 0 ? x * Log(y) : 0.0;
 }
 
 // One margin of one study: y successes of n, its log-likelihood less that of
@@ -69,13 +70,16 @@ struct Margin {
         if (n <= 0) {
             return 0;
         }
-        return std::lgamma(n + 1) - std::lgamma(y + 1) - std::lgamma(n - y + 1) + saturated;
+        return LogGamma(n + 1) - LogGamma(y + 1) - LogGamma(n - y + 1) + saturated;
     }
 };
 
 struct Study {
     Margin sensitivity;  // TP of TP + FN
     Margin specificity;  // TN of FP + TN
+    // The covariate's columns on each logit, (column, value), columns from 0.
+    pool_detail::DesignRow x1;
+    pool_detail::DesignRow x2;
     double z1 = 0;       // the mode the rule is centred on
     double z2 = 0;
     double c11 = 1;  // the rule's scale
@@ -90,22 +94,23 @@ struct Params {
 
 class GlmmLikelihood {
   public:
-    GlmmLikelihood(std::vector<Study> studies, int nodes) : studies_(std::move(studies)) {
+    GlmmLikelihood(std::vector<Study> studies, int nodes, int columns)
+        : studies_(std::move(studies)), columns_(columns) {
         std::vector<double> x;
         std::vector<double> w;
         GaussHermiteRule(nodes, x, w);
         for (std::size_t i = 0; i < x.size(); ++i) {
             nodes_.push_back(x[i] * std::numbers::sqrt2);
-            logWeights_.push_back(std::log(w[i]) + x[i] * x[i]);
+            logWeights_.push_back(Log(w[i]) + x[i] * x[i]);
         }
         // The pairs of nodes whose product weight is below 1e-20 of the
         // largest add nothing a double can hold for any integrand near the
         // normal shape the rule is fitted to: for each first node, the range
         // of second nodes kept.
-        const double top = 2 * std::log(*std::max_element(w.begin(), w.end()));
+        const double top = 2 * Log(*std::max_element(w.begin(), w.end()));
         for (std::size_t j = 0; j < w.size(); ++j) {
             std::size_t from = 0;
-            while (std::log(w[j]) + std::log(w[from]) < top - 46 && from + 1 < w.size() / 2 + 1) {
+            while (Log(w[j]) + Log(w[from]) < top - 46 && from + 1 < w.size() / 2 + 1) {
                 ++from;
             }
             ranges_.push_back({from, w.size() - from});
@@ -122,11 +127,19 @@ class GlmmLikelihood {
 
     Evaluation Evaluate(const Vector& theta, bool derivatives) {
         const Params p{theta(0), theta(1), theta(2), theta(3), theta(4)};
+        const Eigen::Index n = kParameters + 2 * columns_;
         Evaluation e;
-        e.gradient = Vector::Zero(kParameters);
-        e.hessian = Matrix::Zero(kParameters, kParameters);
+        e.gradient = Vector::Zero(n);
+        e.hessian = Matrix::Zero(n, n);
         for (Study& s : studies_) {
-            e.value += StudyTerm(s, p, derivatives, e);
+            Params at = p;
+            for (const auto& [column, value] : s.x1) {
+                at.mu1 += value * theta(kParameters + column);
+            }
+            for (const auto& [column, value] : s.x2) {
+                at.mu2 += value * theta(kParameters + columns_ + column);
+            }
+            e.value += StudyTerm(s, at, derivatives, e);
             if (!std::isfinite(e.value)) {
                 break;
             }
@@ -227,11 +240,11 @@ class GlmmLikelihood {
         }
         double sum = 0;
         for (Term& t : terms_) {
-            t.weight = std::exp(t.log - largest);
+            t.weight = Exp(t.log - largest);
             sum += t.weight;
         }
         const double value =
-            std::log(s.c11 * s.c22) + largest + std::log(sum) - std::log(std::numbers::pi);
+            Log(s.c11 * s.c22) + largest + Log(sum) - Log(std::numbers::pi);
         if (derivatives && std::isfinite(value)) {
             AddDerivatives(s, sum, e);
         }
@@ -290,6 +303,40 @@ class GlmmLikelihood {
                 e.hessian(i, j) += second[i][j] - g[i] * g[j];
             }
         }
+        if (!s.x1.empty() || !s.x2.empty()) {
+            AddCovariateDerivatives(s, g, second, e);
+        }
+    }
+
+    // The covariate's coefficients enter as mu1 (mu2) does, times the
+    // study's value: the chain rule on the local derivatives.
+    void AddCovariateDerivatives(const Study& s, const double (&g)[kParameters],
+                                 const double (&second)[kParameters][kParameters],
+                                 Evaluation& e) const {
+        struct Entry {
+            Eigen::Index full;
+            int local;
+            double value;
+        };
+        std::vector<Entry> entries;
+        for (const auto& [column, value] : s.x1) {
+            entries.push_back({kParameters + column, 0, value});
+        }
+        for (const auto& [column, value] : s.x2) {
+            entries.push_back({kParameters + columns_ + column, 1, value});
+        }
+        const auto local = [&](int i, int j) { return second[i][j] - g[i] * g[j]; };
+        for (const Entry& a : entries) {
+            e.gradient(a.full) += a.value * g[a.local];
+            for (int j = 0; j < kParameters; ++j) {
+                const double h = a.value * local(a.local, j);
+                e.hessian(a.full, j) += h;
+                e.hessian(j, a.full) += h;
+            }
+            for (const Entry& b : entries) {
+                e.hessian(a.full, b.full) += a.value * b.value * local(a.local, b.local);
+            }
+        }
     }
 
     struct Term {
@@ -302,32 +349,19 @@ class GlmmLikelihood {
     };
 
     std::vector<Study> studies_;
+    Eigen::Index columns_ = 0;
     std::vector<double> nodes_;                                // sqrt(2) x_k
     std::vector<double> logWeights_;                           // log w_k + x_k^2
     std::vector<std::pair<std::size_t, std::size_t>> ranges_;  // of k for each j
     std::vector<Term> terms_;
 };
 
-// Which margins can be fitted: every study with sensitivity 1 (or 0) puts
-// the estimate of logit sensitivity at +infinity (-infinity), and likewise
-// for specificity; such a margin is left out of the likelihood.
-double MarginLimit(std::span<const StudyCounts> studies, bool sensitivity) {
-    bool allOne = true;
-    bool allZero = true;
-    for (const StudyCounts& s : studies) {
-        const double y = sensitivity ? s.tp : s.tn;
-        const double n = sensitivity ? s.tp + s.fn : s.tn + s.fp;
-        allOne = allOne && y == n;
-        allZero = allZero && y == 0;
-    }
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    return allOne ? kInf : allZero ? -kInf : 0.0;
-}
-
 // The starting point: a bivariate normal fit, its correlation kept off its
 // bounds and its variances off 0, so that the search starts away from the
-// saddles of the factor.
-Vector StartingPoint(std::span<const StudyCounts> studies, const GlmmOptions& options) {
+// saddles of the factor; the covariate's coefficients from the start given,
+// else 0.
+Vector StartingPoint(std::span<const StudyCounts> studies,
+                     const pool_detail::RegressionOptions& options, Eigen::Index size) {
     BivariateFit start;
     if (options.start != nullptr && options.start->ok) {
         start = *options.start;
@@ -341,48 +375,99 @@ Vector StartingPoint(std::span<const StudyCounts> studies, const GlmmOptions& op
         options.holdCorrelation ? 0.0 : std::clamp(finite(start.rho, 0.0), -0.9, 0.9);
     const pool_detail::Cholesky l =
         pool_detail::CholeskyOf(var1, rho * std::sqrt(var1 * var2), var2);
-    Vector x(kParameters);
-    x << std::clamp(finite(start.mu1, 0.0), -15.0, 15.0),
+    Vector x = Vector::Zero(size);
+    x.head(kParameters) << std::clamp(finite(start.mu1, 0.0), -15.0, 15.0),
         std::clamp(finite(start.mu2, 0.0), -15.0, 15.0), l.l11, l.l21, l.l22;
+    if (options.startBeta != nullptr && options.startBeta->size() == size - kParameters) {
+        for (Eigen::Index i = kParameters; i < size; ++i) {
+            x(i) = std::clamp(finite((*options.startBeta)(i - kParameters), 0.0), -15.0, 15.0);
+        }
+    }
     return x;
+}
+
+// The studies' margins as the likelihood takes them: a margin at infinity
+// (of every study, or of the studies the options name) left out.
+std::vector<Study> LikelihoodData(std::span<const StudyCounts> studies,
+                                  const pool_detail::RegressionDesign& design,
+                                  const pool_detail::RegressionOptions& options, bool fit1,
+                                  bool fit2) {
+    const auto dropped = [](const std::vector<bool>& drop, std::size_t i) {
+        return i < drop.size() && drop[i];
+    };
+    std::vector<Study> data;
+    for (std::size_t i = 0; i < studies.size(); ++i) {
+        const StudyCounts& s = studies[i];
+        Study study;
+        if (fit1 && !dropped(options.dropSensitivity, i)) {
+            study.sensitivity = Margin(s.tp, s.tp + s.fn);
+        }
+        if (fit2 && !dropped(options.dropSpecificity, i)) {
+            study.specificity = Margin(s.tn, s.fp + s.tn);
+        }
+        if (i < design.sensitivity.size()) {
+            study.x1 = design.sensitivity[i];
+        }
+        if (i < design.specificity.size()) {
+            study.x2 = design.specificity[i];
+        }
+        data.push_back(std::move(study));
+    }
+    return data;
 }
 
 }  // namespace
 
-BivariateFit FitGlmm(std::span<const StudyCounts> studies, const GlmmOptions& options) {
-    BivariateFit fit;
+namespace pool_detail {
+
+double MarginLimit(std::span<const StudyCounts> studies, bool sensitivity) {
+    bool allOne = true;
+    bool allZero = true;
+    for (const StudyCounts& s : studies) {
+        const double y = sensitivity ? s.tp : s.tn;
+        const double n = sensitivity ? s.tp + s.fn : s.tn + s.fp;
+        allOne = allOne && y == n;
+        allZero = allZero && y == 0;
+    }
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    return allOne ? kInf : allZero ? -kInf : 0.0;
+}
+
+RegressionFit FitGlmmRegression(std::span<const StudyCounts> studies,
+                                const RegressionDesign& design, const RegressionOptions& options) {
+    RegressionFit out;
+    BivariateFit& fit = out.fit;
     if (studies.size() < 2 || options.nodes < 1) {
-        return fit;
+        return out;
+    }
+    for (const StudyCounts& s : studies) {
+        if (s.tp + s.fn <= 0 || s.fp + s.tn <= 0) {
+            return out;
+        }
     }
     const double limit1 = MarginLimit(studies, true);
     const double limit2 = MarginLimit(studies, false);
-    std::vector<Study> data;
-    for (const StudyCounts& s : studies) {
-        if (s.tp + s.fn <= 0 || s.fp + s.tn <= 0) {
-            return fit;
-        }
-        Study study;
-        if (limit1 == 0) {
-            study.sensitivity = Margin(s.tp, s.tp + s.fn);
-        }
-        if (limit2 == 0) {
-            study.specificity = Margin(s.tn, s.fp + s.tn);
-        }
-        data.push_back(study);
-    }
-    GlmmLikelihood likelihood(std::move(data), options.nodes);
+    const int columns = design.columns;
+    const Eigen::Index size = kParameters + 2 * columns;
+    GlmmLikelihood likelihood(LikelihoodData(studies, design, options, limit1 == 0, limit2 == 0),
+                              options.nodes, columns);
     const pool_detail::Objective objective = [&likelihood](const Vector& x, bool derivatives) {
         return likelihood.Evaluate(x, derivatives);
     };
-    Vector start = StartingPoint(studies, options);
+    Vector start = StartingPoint(studies, options, size);
     pool_detail::Held held;
     held.l21 = options.holdCorrelation || limit1 != 0 || limit2 != 0;
     held.l11 = limit1 != 0;
     held.l22 = limit2 != 0;
-    std::vector<bool> alsoHeld(kParameters, false);
+    std::vector<bool> alsoHeld(static_cast<std::size_t>(size), false);
     alsoHeld[0] = limit1 != 0;
     alsoHeld[1] = limit2 != 0;
-    for (int i = 0; i < kParameters; ++i) {
+    for (int c = 0; c < 2 * columns; ++c) {
+        const auto at = static_cast<std::size_t>(c);
+        const bool margin = c < columns ? limit1 != 0 : limit2 != 0;
+        alsoHeld[kParameters + at] = margin || (at < options.heldBeta.size() && options.heldBeta[at]);
+    }
+    for (Eigen::Index i = 0; i < size; ++i) {
         const bool isHeld = alsoHeld[static_cast<std::size_t>(i)] || (i == 2 && held.l11) ||
                             (i == 3 && held.l21) || (i == 4 && held.l22);
         if (isHeld) {
@@ -408,7 +493,31 @@ BivariateFit FitGlmm(std::span<const StudyCounts> studies, const GlmmOptions& op
     fit.iterations = best.iterations;
     fit.converged = best.converged;
     pool_detail::AddBoundNotes(fit, best.reached, held);
-    return fit;
+    // The fixed effects (mu1, mu2, beta) and their covariance.
+    std::vector<Eigen::Index> fixed = {0, 1};
+    for (Eigen::Index i = kParameters; i < size; ++i) {
+        fixed.push_back(i);
+    }
+    const auto m = static_cast<Eigen::Index>(fixed.size());
+    out.beta = best.x.tail(2 * columns);
+    out.covariance.resize(m, m);
+    for (Eigen::Index i = 0; i < m; ++i) {
+        for (Eigen::Index j = 0; j < m; ++j) {
+            out.covariance(i, j) = covariance(fixed[static_cast<std::size_t>(i)],
+                                              fixed[static_cast<std::size_t>(j)]);
+        }
+    }
+    return out;
+}
+
+}  // namespace pool_detail
+
+BivariateFit FitGlmm(std::span<const StudyCounts> studies, const GlmmOptions& options) {
+    pool_detail::RegressionOptions settings;
+    settings.nodes = options.nodes;
+    settings.holdCorrelation = options.holdCorrelation;
+    settings.start = options.start;
+    return pool_detail::FitGlmmRegression(studies, {}, settings).fit;
 }
 
 }  // namespace kelvara

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../common/portable_math.h"
 #include "pool_internal.h"
 
 namespace kelvara::pool_detail {
@@ -181,14 +182,14 @@ void AddBoundNotes(BivariateFit& fit, const Held& reached, const Held& heldByDes
 }
 
 double LogExpit(double x) {
-    return x >= 0 ? -std::log1p(std::exp(-x)) : x - std::log1p(std::exp(x));
+    return x >= 0 ? -Log1p(Exp(-x)) : x - Log1p(Exp(x));
 }
 
 double Expit(double x) {
     if (x >= 0) {
-        return 1.0 / (1.0 + std::exp(-x));
+        return 1.0 / (1.0 + Exp(-x));
     }
-    const double e = std::exp(x);
+    const double e = Exp(x);
     return e / (1.0 + e);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../common/portable_math.h"
 #include "pool_internal.h"
 
 namespace kelvara {
@@ -63,11 +64,11 @@ LogRatios StudyLogRatios(const StudyCounts& c) {
     const double cc = c.fn + add;
     const double d = c.tn + add;
     LogRatios r;
-    r.dor = std::log(a * d / (b * cc));
+    r.dor = Log(a * d / (b * cc));
     r.dorVar = 1 / a + 1 / b + 1 / cc + 1 / d;
-    r.pos = std::log((a / (a + cc)) / (b / (b + d)));
+    r.pos = Log((a / (a + cc)) / (b / (b + d)));
     r.posVar = 1 / a - 1 / (a + cc) + 1 / b - 1 / (b + d);
-    r.neg = std::log((cc / (a + cc)) / (d / (b + d)));
+    r.neg = Log((cc / (a + cc)) / (d / (b + d)));
     r.negVar = 1 / cc - 1 / (a + cc) + 1 / d - 1 / (b + d);
     return r;
 }
@@ -91,11 +92,12 @@ void PoolUnivariate(std::span<const StudyCounts> counts, PoolResult& result) {
 
 void LeaveEachOut(std::span<const StudyCounts> counts, const PoolOptions& options,
                   PoolResult& result) {
-    std::vector<StudyCounts> rest;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        rest.assign(counts.begin(), counts.end());
+    result.leaveOneOut.assign(counts.size(), LeaveOneOut{});
+    // Each refit starts from the full fit's optimum, on a core of its own.
+    pool_detail::ForEachIndex(counts.size(), [&](std::size_t i) {
+        std::vector<StudyCounts> rest(counts.begin(), counts.end());
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
-        LeaveOneOut entry;
+        LeaveOneOut& entry = result.leaveOneOut[i];
         entry.id = result.studies[i].study.id;
         entry.sensitivity = entry.specificity = {kNaN, kNaN, kNaN};
         if (rest.size() >= 2) {
@@ -106,8 +108,7 @@ void LeaveEachOut(std::span<const StudyCounts> counts, const PoolOptions& option
                 entry.specificity = s.specificity;
             }
         }
-        result.leaveOneOut.push_back(entry);
-    }
+    });
 }
 
 void AddModelNotes(const std::vector<StudyCounts>& counts, PoolResult& result) {

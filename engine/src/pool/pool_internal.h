@@ -5,6 +5,8 @@
 #include <Eigen/Dense>
 #include <functional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "kelvara/pool.h"
 
@@ -83,6 +85,77 @@ Cholesky CholeskyAt(const Vector& x, int offset);
 // Hessian over them, spread into a full matrix (0 for held entries); NaN
 // throughout when that Hessian is not negative definite.
 Matrix FreeCovariance(const BoundedFit& fit);
+
+// ---------------------------------------------------------------------------
+// Fits with a covariate on both logits: logit Se_i = mu1 + beta1' x1_i + u_i,
+// logit Sp_i = mu2 + beta2' x2_i + v_i, with p columns in each of x1, x2.
+
+// A study's entries of one design matrix row: (column from 0, value); a
+// column not named is 0.
+using DesignRow = std::vector<std::pair<int, double>>;
+
+struct RegressionDesign {
+    int columns = 0;                     // p
+    std::vector<DesignRow> sensitivity;  // x1 of each study (none: all 0)
+    std::vector<DesignRow> specificity;  // x2
+};
+
+struct RegressionOptions {
+    int nodes = 21;  // the GLMM's quadrature nodes per dimension
+    bool holdCorrelation = false;
+    // Of (beta1, beta2), 2p entries: held at 0.
+    std::vector<bool> heldBeta;
+    // Per study: its margin left out of the likelihood (a coefficient at
+    // infinity makes it certain).
+    std::vector<bool> dropSensitivity;
+    std::vector<bool> dropSpecificity;
+    const BivariateFit* start = nullptr;  // mu1, mu2 and Sigma to start from
+    const Vector* startBeta = nullptr;    // (beta1, beta2) to start from
+};
+
+struct RegressionFit {
+    BivariateFit fit;   // mu1, mu2: the intercepts; Sigma; the log-likelihood
+    Vector beta;        // (beta1, beta2)
+    Matrix covariance;  // of (mu1, mu2, beta1, beta2); 0 for held entries,
+                        // NaN throughout when not defined
+};
+
+// Every study with sensitivity 1 (0) puts the estimate of logit
+// sensitivity at +infinity (-infinity), and likewise for specificity: that
+// limit, or 0 when the margin can be fitted. Such a margin is left out of
+// the GLMM's likelihood.
+double MarginLimit(std::span<const StudyCounts> studies, bool sensitivity);
+
+// The bivariate binomial GLMM with the covariate, by maximum likelihood.
+RegressionFit FitGlmmRegression(std::span<const StudyCounts> studies,
+                                const RegressionDesign& design, const RegressionOptions& options);
+
+// The bivariate normal model with the covariate, by REML, 0.5 added to every
+// cell of every study when any cell is 0.
+RegressionFit FitReitsmaRegression(std::span<const StudyCounts> studies,
+                                   const RegressionDesign& design, bool holdCorrelation,
+                                   const BivariateFit* start = nullptr);
+
+// Each study's observed (logit Se, logit Sp) and their within-study
+// variances, 0.5 added to every cell of every study when any cell is 0.
+struct Observed {
+    Eigen::Vector2d y;
+    Eigen::Vector2d s;
+};
+std::vector<Observed> ObservedLogits(std::span<const StudyCounts> studies);
+// Sigma from the factor (l11, l21, l22) in x.
+Eigen::Matrix2d SigmaOf(const Vector& x);
+// A start for the factor from the moments: the spread of the observed
+// logits less their mean within-study variance.
+Vector MomentStart(const std::vector<Observed>& data, bool holdCorrelation);
+// The factor to start from: that of `start` (off its bounds) when given, else
+// MomentStart's.
+Vector FactorStart(const std::vector<Observed>& data, bool holdCorrelation,
+                   const BivariateFit* start);
+
+// Runs work(0), ..., work(count - 1), on every core where there are threads;
+// each call must touch only what its index owns.
+void ForEachIndex(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // Logistic helpers, stable for large |x|.
 double LogExpit(double x);

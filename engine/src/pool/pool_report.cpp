@@ -7,6 +7,7 @@
 
 #include "kelvara/pool.h"
 #include "kelvara/report_json.h"
+#include "pool_report_parts.h"
 
 namespace kelvara {
 
@@ -168,6 +169,34 @@ void AppendPooled(std::string& out, const PoolResult& r) {
 }
 
 }  // namespace
+
+namespace pool_detail {
+
+std::string PoolModelText(PoolModel model) {
+    return ModelText(model);
+}
+ResultCell PoolNumberCell(double v) {
+    return Number(v);
+}
+ResultRow PoolEstimateRow(std::string label, const PoolEstimate& e, std::string method,
+                          std::string note) {
+    return EstimateRow(std::move(label), e, std::move(method), std::move(note));
+}
+ResultRow PoolValueRow(std::string label, double v, std::string method, std::string note) {
+    return ValueRow(std::move(label), v, std::move(method), std::move(note));
+}
+void AppendPoolEstimate(std::string& out, const PoolEstimate& e) {
+    AppendEstimate(out, e);
+}
+void AppendPoolNumbers(std::string& out,
+                       std::initializer_list<std::pair<std::string_view, double>> members) {
+    AppendNumberMembers(out, members);
+}
+void AppendPooledMember(std::string& out, const PoolResult& r) {
+    AppendPooled(out, r);
+}
+
+}  // namespace pool_detail
 
 ResultTable PooledEstimatesTable(const PoolResult& r) {
     ResultTable t;

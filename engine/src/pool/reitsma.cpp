@@ -5,23 +5,13 @@
 #include <limits>
 #include <numbers>
 
+#include "../common/portable_math.h"
 #include "pool_internal.h"
 
-namespace kelvara {
-
-namespace {
+namespace kelvara::pool_detail {
 
 using Eigen::Matrix2d;
 using Eigen::Vector2d;
-using pool_detail::Evaluation;
-using pool_detail::Vector;
-
-// Each study's observed (logit Se, logit Sp) and their within-study
-// variances.
-struct Observed {
-    Vector2d y;
-    Vector2d s;
-};
 
 std::vector<Observed> ObservedLogits(std::span<const StudyCounts> studies) {
     bool anyZero = false;
@@ -36,7 +26,7 @@ std::vector<Observed> ObservedLogits(std::span<const StudyCounts> studies) {
         const double fn = c.fn + add;
         const double tn = c.tn + add;
         Observed o;
-        o.y << std::log(tp / fn), std::log(tn / fp);
+        o.y << Log(tp / fn), Log(tn / fp);
         o.s << 1 / tp + 1 / fn, 1 / fp + 1 / tn;
         out.push_back(o);
     }
@@ -50,52 +40,6 @@ Matrix2d SigmaOf(const Vector& x) {
     Matrix2d sigma;
     sigma << l11 * l11, l11 * l21, l11 * l21, l21 * l21 + l22 * l22;
     return sigma;
-}
-
-// The restricted log-likelihood at Sigma, with the GLS estimate of mu and
-// its covariance.
-struct Restricted {
-    double value = -std::numeric_limits<double>::infinity();
-    Vector2d mu = Vector2d::Zero();
-    Matrix2d covariance = Matrix2d::Zero();
-};
-
-Restricted RestrictedLikelihood(const std::vector<Observed>& data, const Matrix2d& sigma) {
-    Restricted r;
-    Matrix2d information = Matrix2d::Zero();
-    Vector2d weighted = Vector2d::Zero();
-    double logDets = 0;
-    std::vector<Matrix2d> inverses;
-    inverses.reserve(data.size());
-    for (const Observed& o : data) {
-        Matrix2d v = sigma;
-        v(0, 0) += o.s(0);
-        v(1, 1) += o.s(1);
-        const double det = v.determinant();
-        if (!(det > 0)) {
-            return r;
-        }
-        logDets += std::log(det);
-        inverses.push_back(v.inverse());
-        information += inverses.back();
-        weighted += inverses.back() * o.y;
-    }
-    const double infoDet = information.determinant();
-    if (!(infoDet > 0)) {
-        return r;
-    }
-    r.covariance = information.inverse();
-    r.mu = r.covariance * weighted;
-    double quadratic = 0;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const Vector2d residual = data[i].y - r.mu;
-        quadratic += residual.dot(inverses[i] * residual);
-    }
-    // With the design of two indicators, log |X'X| = 2 log k.
-    const double k = static_cast<double>(data.size());
-    r.value = -0.5 * (logDets + std::log(infoDet) + quadratic +
-                      (2 * k - 2) * std::log(2 * std::numbers::pi) - 2 * std::log(k));
-    return r;
 }
 
 // A start from the moments: the spread of the observed logits less their
@@ -127,6 +71,86 @@ Vector MomentStart(const std::vector<Observed>& data, bool holdCorrelation) {
     return x;
 }
 
+// The factor to start from: that of a fit given, kept off the bounds so
+// that the search does not begin on a saddle, else from the moments.
+Vector FactorStart(const std::vector<Observed>& data, bool holdCorrelation,
+                   const BivariateFit* start) {
+    Vector x = MomentStart(data, holdCorrelation);
+    if (start != nullptr && start->ok && std::isfinite(start->tau2Se) &&
+        std::isfinite(start->tau2Sp)) {
+        // Off the bounds, so that the search does not begin on a saddle.
+        const double v1 = std::max(start->tau2Se, 0.05);
+        const double v2 = std::max(start->tau2Sp, 0.05);
+        const double rho =
+            holdCorrelation ? 0.0
+                            : std::clamp(std::isfinite(start->rho) ? start->rho : 0.0, -0.9, 0.9);
+        const Cholesky l = CholeskyOf(v1, rho * std::sqrt(v1 * v2), v2);
+        x << l.l11, l.l21, l.l22;
+    }
+    return x;
+}
+
+}  // namespace kelvara::pool_detail
+
+namespace kelvara {
+
+namespace {
+
+using Eigen::Matrix2d;
+using Eigen::Vector2d;
+using pool_detail::Evaluation;
+using pool_detail::MomentStart;
+using pool_detail::Observed;
+using pool_detail::ObservedLogits;
+using pool_detail::SigmaOf;
+using pool_detail::Vector;
+
+// The restricted log-likelihood at Sigma, with the GLS estimate of mu and
+// its covariance.
+struct Restricted {
+    double value = -std::numeric_limits<double>::infinity();
+    Vector2d mu = Vector2d::Zero();
+    Matrix2d covariance = Matrix2d::Zero();
+};
+
+Restricted RestrictedLikelihood(const std::vector<Observed>& data, const Matrix2d& sigma) {
+    Restricted r;
+    Matrix2d information = Matrix2d::Zero();
+    Vector2d weighted = Vector2d::Zero();
+    double logDets = 0;
+    std::vector<Matrix2d> inverses;
+    inverses.reserve(data.size());
+    for (const Observed& o : data) {
+        Matrix2d v = sigma;
+        v(0, 0) += o.s(0);
+        v(1, 1) += o.s(1);
+        const double det = v.determinant();
+        if (!(det > 0)) {
+            return r;
+        }
+        logDets += Log(det);
+        inverses.push_back(v.inverse());
+        information += inverses.back();
+        weighted += inverses.back() * o.y;
+    }
+    const double infoDet = information.determinant();
+    if (!(infoDet > 0)) {
+        return r;
+    }
+    r.covariance = information.inverse();
+    r.mu = r.covariance * weighted;
+    double quadratic = 0;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const Vector2d residual = data[i].y - r.mu;
+        quadratic += residual.dot(inverses[i] * residual);
+    }
+    // With the design of two indicators, log |X'X| = 2 log k.
+    const double k = static_cast<double>(data.size());
+    r.value = -0.5 * (logDets + Log(infoDet) + quadratic +
+                      (2 * k - 2) * Log(2 * std::numbers::pi) - 2 * Log(k));
+    return r;
+}
+
 }  // namespace
 
 BivariateFit FitReitsma(std::span<const StudyCounts> studies, bool holdCorrelation,
@@ -152,18 +176,7 @@ BivariateFit FitReitsma(std::span<const StudyCounts> studies, bool holdCorrelati
         e.value = value(x);
         return e;
     };
-    Vector x = MomentStart(data, holdCorrelation);
-    if (start != nullptr && start->ok && std::isfinite(start->tau2Se) &&
-        std::isfinite(start->tau2Sp)) {
-        // Off the bounds, so that the search does not begin on a saddle.
-        const double v1 = std::max(start->tau2Se, 0.05);
-        const double v2 = std::max(start->tau2Sp, 0.05);
-        const double rho =
-            holdCorrelation ? 0.0
-                            : std::clamp(std::isfinite(start->rho) ? start->rho : 0.0, -0.9, 0.9);
-        const pool_detail::Cholesky l = pool_detail::CholeskyOf(v1, rho * std::sqrt(v1 * v2), v2);
-        x << l.l11, l.l21, l.l22;
-    }
+    Vector x = pool_detail::FactorStart(data, holdCorrelation, start);
     pool_detail::Held held;
     held.l21 = holdCorrelation;
     if (holdCorrelation) {

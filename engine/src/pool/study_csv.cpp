@@ -9,8 +9,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr CsvRowShape kStudyRows{kTableCellNames};
-
 // The next line of `text` from `at` without its LF or CR LF, as --batch's
 // line reader hands it on (a last line without LF keeps a CR it ends with).
 // False at the end of the text.
@@ -57,8 +55,14 @@ std::optional<PoolStudy> ReadStudyCells(std::string_view id,
     return PoolStudy{line, std::string(id), counts[0], counts[1], counts[2], counts[3]};
 }
 
-StudiesCsv ReadStudiesCsv(std::string_view text) {
+StudiesCsv ReadStudiesCsv(std::string_view text, std::string_view column) {
     StudiesCsv read;
+    // The header's names are matched in lower case.
+    std::string lower(column);
+    for (char& ch : lower) {
+        ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    }
+    const CsvRowShape shape{kTableCellNames, lower};
     CsvLayout layout;
     std::vector<std::string> fields;
     std::size_t at = 0;
@@ -69,7 +73,7 @@ StudiesCsv ReadStudiesCsv(std::string_view text) {
         ++number;
         const bool tooLong = line.size() > kMaxCsvLine;
         const CsvRow row =
-            ReadCsvRow(tooLong ? std::string_view() : line, tooLong, kStudyRows, layout, fields);
+            ReadCsvRow(tooLong ? std::string_view() : line, tooLong, shape, layout, fields);
         if (row.kind == CsvRow::Kind::None) {
             continue;
         }
@@ -81,10 +85,14 @@ StudiesCsv ReadStudiesCsv(std::string_view text) {
                                                        row.cells[3]};
         if (std::optional<PoolStudy> study = ReadStudyCells(row.id, cells, number, error)) {
             read.studies.push_back(std::move(*study));
+            if (layout.extraColumn) {
+                read.column.emplace_back(row.extra);
+            }
         } else {
             read.bad.push_back({number, std::string(row.id), error});
         }
     }
+    read.columnFound = layout.extraColumn.has_value();
     return read;
 }
 

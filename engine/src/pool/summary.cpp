@@ -1,12 +1,12 @@
 // What a bivariate fit says: the summary point and ratios, the HSROC
 // parameters and curve, the regions in ROC space; and the univariate
 // DerSimonian-Laird pooling.
-#include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 #include "pool_internal.h"
+#include "../common/portable_math.h"
 
 namespace kelvara {
 
@@ -19,10 +19,10 @@ using pool_detail::Expit;
 // exp(x +/- z se) of a log ratio, or not defined.
 PoolEstimate LogScale(double x, double variance, double z) {
     if (!std::isfinite(x) || !(variance >= 0)) {
-        return {std::isfinite(x) ? std::exp(x) : kNaN, kNaN, kNaN};
+        return {std::isfinite(x) ? Exp(x) : kNaN, kNaN, kNaN};
     }
     const double se = std::sqrt(variance);
-    return {std::exp(x), std::exp(x - z * se), std::exp(x + z * se)};
+    return {Exp(x), Exp(x - z * se), Exp(x + z * se)};
 }
 
 // expit(x +/- z se) of a logit; a logit at +/-infinity gives 1 (0) without
@@ -85,7 +85,7 @@ HsrocParameters HsrocFromBivariate(const BivariateFit& fit) {
     const double sa = std::sqrt(fit.tau2Se);
     const double sb = std::sqrt(fit.tau2Sp);
     const double r = sb / sa;  // e^beta
-    h.beta = std::log(r);
+    h.beta = Log(r);
     h.lambda = std::sqrt(r) * fit.mu1 + fit.mu2 / std::sqrt(r);
     h.theta = 0.5 * (std::sqrt(r) * fit.mu1 - fit.mu2 / std::sqrt(r));
     h.sigma2theta = 0.5 * (sa * sb - fit.tau12);
@@ -115,7 +115,7 @@ std::vector<RocPoint> PoolRegionPoints(const BivariateFit& fit, PoolRegion regio
         return out;
     }
     // The chi-squared quantile with two degrees of freedom is -2 ln(1 - level).
-    const double radius = std::sqrt(-2 * std::log1p(-level));
+    const double radius = std::sqrt(-2 * Log1p(-level));
     const pool_detail::Cholesky l = pool_detail::CholeskyOf(c11, c12, c22);
     for (int i = 0; i < points; ++i) {
         const double t = 2 * std::numbers::pi * i / points;
@@ -136,11 +136,11 @@ std::vector<RocPoint> HsrocCurvePoints(const BivariateFit& fit, double fprLow, d
         !(fprLow <= fprHigh) || points < 2) {
         return out;
     }
-    const double from = std::log(fprLow / (1 - fprLow));
-    const double to = std::log(fprHigh / (1 - fprHigh));
+    const double from = Log(fprLow / (1 - fprLow));
+    const double to = Log(fprHigh / (1 - fprHigh));
     for (int i = 0; i < points; ++i) {
         const double logitFpr = from + (to - from) * i / (points - 1);
-        const double logitSe = h.lambda * std::exp(-h.beta / 2) + std::exp(-h.beta) * logitFpr;
+        const double logitSe = h.lambda * Exp(-h.beta / 2) + Exp(-h.beta) * logitFpr;
         out.push_back({Expit(logitFpr), Expit(logitSe)});
     }
     return out;
@@ -171,7 +171,7 @@ UnivariatePool DerSimonianLaird(std::span<const double> logRatios,
     }
     const double df = static_cast<double>(k - 1);
     u.tau2 = std::max(0.0, (u.q - df) / (sw - sw2 / sw));
-    u.qP = boost::math::gamma_q(df / 2, u.q / 2);
+    u.qP = GammaQ(df / 2, u.q / 2);
     u.i2 = u.q > df ? 100 * (u.q - df) / u.q : 0.0;
     double sws = 0;
     double swsy = 0;

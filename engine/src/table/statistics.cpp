@@ -2,17 +2,20 @@
 
 #include <cmath>
 
+#include "../common/portable_math.h"
+
 namespace kelvara {
 
 double ZtoProb(double z) {
     const double x = std::fabs(z);
-    const double e = std::exp((-x * x) / 2);
+    const double e = Exp((-x * x) / 2);
     const double f = 0.39894228 * e;
     const double t = 1 / (1 + 0.2316419 * x);
-    // Each power of t by the general power function, summed first to fifth.
-    const double s = 0.31938153 * t + (-0.356563782) * std::pow(t, 2) +
-                     1.781477937 * std::pow(t, 3) + (-1.821255978) * std::pow(t, 4) +
-                     1.330274429 * std::pow(t, 5);
+    // Each power of t rounded once (as a general power function does),
+    // summed first to fifth.
+    const double s = 0.31938153 * t + (-0.356563782) * IntegerPower(t, 2) +
+                     1.781477937 * IntegerPower(t, 3) + (-1.821255978) * IntegerPower(t, 4) +
+                     1.330274429 * IntegerPower(t, 5);
     double prob = 1 - f * s;
     prob = (1 - prob) * 2;
     if (z == 0) {
@@ -80,7 +83,7 @@ Statistics ComputeStatistics(const ContingencyTable& t) {
     const double c1 = AsDouble(t.Col1Sum) / n;
     const double c2 = AsDouble(t.Col2Sum) / n;
     const double k = 1 / ((1 - s.ChanceAgreement) * std::sqrt(n));
-    const double sum = s.ChanceAgreement + std::pow(s.ChanceAgreement, 2);
+    const double sum = s.ChanceAgreement + s.ChanceAgreement * s.ChanceAgreement;
     const double q = r1 * c1 * (r1 + c1) + r2 * c2 * (r2 + c2);
     s.SeKappa = k * std::sqrt(sum - q);
     s.Z = s.SeKappa == 0 ? 0.000001 : s.Kappa / s.SeKappa;

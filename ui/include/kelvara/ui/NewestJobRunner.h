@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,10 @@ class NewestJobRunner : public QObject {
     void Cancel();
     // A job runs or waits to run.
     bool Busy() const { return inFlight_ || pending_.has_value(); }
+    // Each job started from now on first waits this long on the worker's
+    // thread. The program never sets one; a test does, so that results come
+    // late: after further edits, or after their window has closed.
+    void SetPauseBeforeJobs(std::chrono::milliseconds pause) { pause_ = pause; }
     // The result of the newest request, once `done`; null before.
     template <typename T>
     std::shared_ptr<const T> Result() const {
@@ -54,6 +59,7 @@ class NewestJobRunner : public QObject {
     bool inFlight_ = false;
     QFutureWatcher<std::shared_ptr<const void>> watcher_;
     std::shared_ptr<const void> result_;
+    std::chrono::milliseconds pause_{0};
 };
 
 }  // namespace kelvara::ui

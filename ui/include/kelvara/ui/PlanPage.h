@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -67,6 +68,9 @@ class PlanPage : public QWidget {
     // The choice between planning for the sensitivity and for the
     // specificity, as a row of the form; a change recomputes.
     void AddProportionChoice();
+    // A choice among `items` as a row of the form; a change recomputes.
+    QComboBox* AddChoice(const QString& objectName, const QString& label,
+                         const QStringList& items);
     // The proportion chosen; the sensitivity on a page without the choice.
     PlanProportion Proportion() const;
 
@@ -77,6 +81,11 @@ class PlanPage : public QWidget {
     // The same for a value the plan needs: an empty field leaves `error`
     // saying so.
     double ReadRequired(const QLineEdit* field, const QString& name, QString& error) const;
+    // The same for a field that holds a plain number (0.8), not a
+    // percentage.
+    std::optional<double> ReadPlain(const QLineEdit* field, const QString& name,
+                                    QString& error) const;
+    double ReadPlainRequired(const QLineEdit* field, const QString& name, QString& error) const;
     double Level() const;
 
     // What Compute shows: a sentence instead of numbers (a value out of
@@ -109,6 +118,8 @@ class PlanPage : public QWidget {
 
   private:
     void CreateControls();
+    std::optional<double> ReadNumber(const QLineEdit* field, const QString& name, bool percent,
+                                     QString& error) const;
 
     AnalysisSettings& settings_;
     QString sentence_;

@@ -1,7 +1,8 @@
 // The study-planning window ("Plan a Study…" in the Window menu): how many
-// patients a diagnostic accuracy study needs, in three tabs: "Precision"
-// (Buderer), "Exact, with power" (the exact binomial lower limit) and "Two
-// tests" (McNemar's test on the same patients). Each tab's numbers follow
+// patients a diagnostic accuracy study needs, in four tabs: "Precision"
+// (Buderer), "Exact, with power" (the exact binomial lower limit), "Two
+// tests" (McNemar's test on the same patients) and "Area under the curve"
+// (a measured test's ROC area). Each tab's numbers follow
 // every edit of its fields and the confidence level of the analysis
 // settings; each shows its result table, a sentence for the study protocol
 // with Copy, and a small plot of the number against what it depends on.
@@ -15,6 +16,7 @@ class QTabWidget;
 namespace kelvara::ui {
 
 class AnalysisSettings;
+class AucPlanPage;
 class ExactPlanPage;
 class PairedPlanPage;
 class PrecisionPlanPage;
@@ -36,6 +38,7 @@ class PlanWnd : public QWidget {
     PrecisionPlanPage* PrecisionPage() const { return precisionPage_; }
     ExactPlanPage* ExactPage() const { return exactPage_; }
     PairedPlanPage* PairedPage() const { return pairedPage_; }
+    AucPlanPage* AucPage() const { return aucPage_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -48,6 +51,7 @@ class PlanWnd : public QWidget {
     PrecisionPlanPage* precisionPage_ = nullptr;
     ExactPlanPage* exactPage_ = nullptr;
     PairedPlanPage* pairedPage_ = nullptr;
+    AucPlanPage* aucPage_ = nullptr;
 };
 
 }  // namespace kelvara::ui

@@ -43,9 +43,8 @@ class PostTestWnd : public QWidget {
     static constexpr char kWindowName[] = "PostTestWnd.PostTestWnd";
 
     // Asks where to save the nomogram; an empty path when the user cancelled.
+    // None: the services' file dialog, for PNG, SVG or PDF.
     using SavePathChooser = std::function<QString(QWidget* parent)>;
-    // The file dialog: PNG, SVG or PDF.
-    static QString AskSavePath(QWidget* parent);
 
     // Builds the window and shows it. Reach it through kelvara::PostTestWindow().
     // It follows the services' store and prints through their printer dialog.
@@ -54,7 +53,7 @@ class PostTestWnd : public QWidget {
     // table's prevalence until the user types a probability, which it keeps
     // in those settings.
     explicit PostTestWnd(const WindowServices& services,
-                         SavePathChooser chooseSavePath = &PostTestWnd::AskSavePath,
+                         SavePathChooser chooseSavePath = {},
                          QWidget* parent = nullptr);
     ~PostTestWnd() override;
 
