@@ -21,7 +21,21 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // P[X <= low] and P[X = low] for X binomial(m, 1/2), 0 <= low <= m / 2: the
 // first is I_(1/2)(m - low, low + 1), the second the beta power term of
 // (low + 1, m - low + 1) at 1/2 divided by (m + 1) / 4.
+// Up to kSummedPairs pairs the terms C(m, k) / 2^m are summed from 2^-m on
+// by the four basic operations alone: exact where the tail is (12 pairs all
+// one way give 2^-12 itself) and the same on every platform.
+constexpr double kSummedPairs = 1000;
+
 std::pair<double, double> HalfBinomialTail(double m, double low) {
+    if (m <= kSummedPairs) {
+        double term = std::ldexp(1.0, -static_cast<int>(m));
+        double sum = term;
+        for (double k = 0; k < low; ++k) {
+            term = term * (m - k) / (k + 1);
+            sum += term;
+        }
+        return {sum, term};
+    }
     return {BetaLowerTail(0.5, m - low, low + 1),
             BetaPowerTerm(0.5, low + 1, m - low + 1) / ((m + 1) / 4)};
 }
