@@ -199,9 +199,9 @@
     $('roc-tables').replaceChildren(...blocks);
     $('roc-notes').replaceChildren(...answer.tests.flatMap((test) =>
       test.notes.map((note) => listItem(answer.tests.length > 1 ? `${test.name}: ${note}` : note))));
-    for (const [member, id] of [['roc', 'roc-curve'], ['dot', 'roc-dot'], ['criterion', 'roc-criterion']]) {
-      $(id).replaceChildren(...(typeof answer[member] === 'string' ? [page.svgElement(answer[member])] : []));
-    }
+    // Every test's curve in one picture (the test shown has its dot diagram
+    // and criterion plot in showTest).
+    showPicture('roc-curve', answer.curveSvg);
     showTest();
   }
 
@@ -301,9 +301,15 @@
   let criteriaShown = '';
 
   // The cut-off, bands and criteria of the test chosen.
+  const showPicture = (id, svg) =>
+    $(id).replaceChildren(...(typeof svg === 'string' ? [page.svgElement(svg)] : []));
+
   function showTest() {
     const test = chosenTest();
     if (!test) return;
+    const index = shown.tests.indexOf(test);
+    showPicture('roc-dot', shown.dotSvg?.[index]);
+    showPicture('roc-criterion', shown.criterionSvg?.[index]);
     $('roc-criteria-block').hidden = test.criteria === undefined;
     const key = test.criteria === undefined ? '' : criteriaKey(test);
     if (key !== criteriaShown) {
