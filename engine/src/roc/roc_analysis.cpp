@@ -149,8 +149,10 @@ void PartialArea(const RocTestResult& test, const RocPartialRange& range, RocTes
     const double hi = spec ? 1 - range.from : range.to;
     double area = 0;
     for (std::size_t i = 1; i < points.size(); ++i) {
-        const auto [x0, y0] = points[i - 1];
-        const auto [x1, y1] = points[i];
+        const double x0 = points[i - 1].first;
+        const double y0 = points[i - 1].second;
+        const double x1 = points[i].first;
+        const double y1 = points[i].second;
         const double from = std::max(x0, lo);
         const double to = std::min(x1, hi);
         if (x1 <= x0 || to <= from) {
