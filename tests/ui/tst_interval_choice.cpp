@@ -153,7 +153,7 @@ class IntervalChoiceTest : public QObject {
         QVERIFY(!intervals->LevelFld()->isEnabled());
         QCOMPARE(intervals->windowTitle(), QStringLiteral("95% Confidence Intervals"));
         QCOMPARE(intervals->MethodTxt()->text(),
-                 QStringLiteral("z = 1.959963984540054, no continuity correction"));
+                 QStringLiteral("z = 1.9599639845400538, no continuity correction"));
         QCOMPARE(intervals->LevelBox()->count(), 4);
         QCOMPARE(intervals->MethodBox()->count(), int(std::size(kelvara::kProportionMethods)));
     }
@@ -169,7 +169,7 @@ class IntervalChoiceTest : public QObject {
         QCOMPARE(intervals->windowTitle(),
                  QStringLiteral("95% Confidence Intervals - Clopper-Pearson exact"));
         QCOMPARE(intervals->MethodTxt()->text(),
-                 QStringLiteral("z = 1.959963984540054, proportions: Clopper-Pearson exact"));
+                 QStringLiteral("z = 1.9599639845400538, proportions: Clopper-Pearson exact"));
         ExpectLimits(intervals, QStringLiteral("Sensitivity (true positive rate)"), 0.2527, 0.3676);
         ExpectLimits(intervals, QStringLiteral("False Positive Rate"), 0.0578, 0.1617);
         const int g = RowOf(intervals, QStringLiteral("G"));

@@ -43,7 +43,7 @@ const QStringList kHeaders = {QStringLiteral("Statistic"), QStringLiteral("Estim
                               QStringLiteral("Lower"),     QStringLiteral("Upper"),
                               QStringLiteral("Method"),    QStringLiteral("Note")};
 constexpr int kColumns = 6;
-constexpr double kZ = 1.959963984540054;
+constexpr double kZ = 1.9599639845400538;
 // A value shown with four decimals is within half a unit of the fourth.
 constexpr double kShownTolerance = 0.00005 + 1e-12;
 
@@ -419,7 +419,7 @@ class IntervalsWindowTest : public QObject {
         // The level and the method first, then the table.
         QCOMPARE(lines.size(), 2 + rowCount);
         QCOMPARE(lines.first(), QStringLiteral("95% Confidence Intervals\t"
-                                               "z = 1.959963984540054, no continuity correction"));
+                                               "z = 1.9599639845400538, no continuity correction"));
         QCOMPARE(lines[1].split(QLatin1Char('\t')), kHeaders);
         for (int r = 0; r < rowCount; ++r) {
             const QStringList fields = lines[r + 2].split(QLatin1Char('\t'));

@@ -213,7 +213,7 @@ const labelled = 'ID,marker,outcome,score\r\n' + Array.from({ length: 40 }, (_, 
   const score = String(Math.round(((i * 13) % 9) - (sick ? 3 : 0)));
   return `${i + 1}, ${marker} ,${sick ? 'ill' : 'well'},${score}\r\n`;
 }).join('');
-const rocPageMembers = ['tables', 'text', 'roc', 'dot', 'criterion', 'columns', 'reference', 'labels'];
+const rocPageMembers = ['tables', 'text', 'curveSvg', 'dotSvg', 'criterionSvg'];
 for (const [csv, request, args] of [
   [ctRatings, {}, []],
   [ctRatings, { level: '0.9', method: 'exact', criteria: true, aucInterval: 'logit', bands: 'rating=2,3,4,5',

@@ -285,6 +285,9 @@ void PoolWnd::Request() {
     options.model = PoolModel(modelCmb_->currentData().toInt());
     options.intervals = settings_.Intervals();
     options.leaveOneOut = false;  // not shown here; it would multiply the work
+    // What is shown belongs to the table as it was: it goes while the new
+    // fit runs, so that no result of earlier input passes for the current one.
+    ShowFit(nullptr);
     runner_->Request(
         [studies = studies_->Studies(), options] { return FitPool(studies, options); });
     statusTxt_->setText(tr("Pooling %n studies…", nullptr, studies_->StudyCount()));
