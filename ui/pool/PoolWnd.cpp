@@ -78,7 +78,11 @@ PoolWnd::PoolWnd(const WindowServices& services, QWidget* parent)
     show();
 }
 
-PoolWnd::~PoolWnd() = default;
+PoolWnd::~PoolWnd() {
+    // The tabs go with the window's children after this destructor, and
+    // report a new current tab as they go: not to this window any more.
+    disconnect(tabs_, nullptr, this, nullptr);
+}
 
 PoolPostTestWnd* PoolWnd::PostTestWindow() const {
     return postTest_;

@@ -83,6 +83,8 @@ RocWnd::RocWnd(const WindowServices& services, TableHandOver handOver, QWidget* 
 
 RocWnd::~RocWnd() {
     StopWork();  // the runner, deleted after this, waits only for a job told to stop
+    // The tabs report a new current tab as they go with the children.
+    disconnect(tabs_, nullptr, this, nullptr);
 }
 
 void RocWnd::CreateControls() {
