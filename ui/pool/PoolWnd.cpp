@@ -79,9 +79,12 @@ PoolWnd::PoolWnd(const WindowServices& services, QWidget* parent)
 }
 
 PoolWnd::~PoolWnd() {
-    // The tabs go with the window's children after this destructor, and
-    // report a new current tab as they go: not to this window any more.
-    disconnect(tabs_, nullptr, this, nullptr);
+    // The children go after this destructor, and some report changes as
+    // they go (the tabs a new current tab, the lists a new current row):
+    // none of it reaches this window any more.
+    for (QObject* child : findChildren<QObject*>()) {
+        disconnect(child, nullptr, this, nullptr);
+    }
 }
 
 PoolPostTestWnd* PoolWnd::PostTestWindow() const {

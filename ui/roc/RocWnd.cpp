@@ -83,8 +83,12 @@ RocWnd::RocWnd(const WindowServices& services, TableHandOver handOver, QWidget* 
 
 RocWnd::~RocWnd() {
     StopWork();  // the runner, deleted after this, waits only for a job told to stop
-    // The tabs report a new current tab as they go with the children.
-    disconnect(tabs_, nullptr, this, nullptr);
+    // The children go after this destructor, and some report changes as
+    // they go (the tabs a new current tab, the lists a new current row):
+    // none of it reaches this window any more.
+    for (QObject* child : findChildren<QObject*>()) {
+        disconnect(child, nullptr, this, nullptr);
+    }
 }
 
 void RocWnd::CreateControls() {
