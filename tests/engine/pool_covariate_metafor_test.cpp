@@ -10,8 +10,6 @@
 // and, as a continuous example, each study's prevalence.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -117,8 +115,7 @@ struct MetaforFit {
 };
 
 std::optional<MetaforFit> RunMetafor(const std::vector<double>& x) {
-    const std::string dir = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
-    const std::string path = dir + "/kelvara-metafor-" + std::to_string(getpid()) + ".R";
+    const std::string path = reference::ScratchPath("metafor.R");
     std::ofstream(path) << RData(x) << kScript;
     std::istringstream out(reference::CommandOutput("Rscript " + path + " 2>/dev/null"));
     std::remove(path.c_str());

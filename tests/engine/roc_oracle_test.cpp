@@ -4,41 +4,19 @@
 // ties. Each test is skipped, with a message, where its program is missing.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kelvara/roc.h"
+#include "command_output.h"
 
 namespace kelvara {
 namespace {
-
-std::string CommandOutput(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) {
-        return {};
-    }
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) {
-        out.append(buffer.data(), n);
-    }
-    return out;
-}
-
-std::string TempPath(const std::string& name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir != nullptr ? dir : "/tmp") + "/kelvara-roc-" +
-           std::to_string(getpid()) + "-" + name;
-}
 
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -124,10 +102,10 @@ RocResult AnalyseFile(const std::string& text, RocOptions options) {
 }
 
 TEST(RocOracle, MatchesProcOnTheSubarachnoidHaemorrhageData) {
-    const std::string path = TempPath("asah.csv");
-    std::ofstream(TempPath("asah.R")) << kProcScript;
+    const std::string path = reference::ScratchPath("roc-asah.csv");
+    std::ofstream(reference::ScratchPath("roc-asah.R")) << kProcScript;
     std::istringstream out(
-        CommandOutput("Rscript " + TempPath("asah.R") + " " + path + " 2>/dev/null"));
+        reference::CommandOutput("Rscript " + reference::ScratchPath("roc-asah.R") + " " + path + " 2>/dev/null"));
     std::vector<ProcTest> proc;
     std::string name;
     while (out >> name) {
@@ -141,7 +119,7 @@ TEST(RocOracle, MatchesProcOnTheSubarachnoidHaemorrhageData) {
         t.closest = ReadPoints(out);
         proc.push_back(t);
     }
-    std::remove(TempPath("asah.R").c_str());
+    std::remove(reference::ScratchPath("roc-asah.R").c_str());
     if (proc.size() != 3) {
         GTEST_SKIP() << "R with pROC is not installed (Rscript -e 'library(pROC)' failed)";
     }
@@ -210,13 +188,13 @@ TEST(RocOracle, MatchesScikitLearn) {
         "f,t,_=m.roc_curve(y,s,drop_intermediate=False)\n"
         "print(len(f))\n"
         "for a,b in zip(f,t): print(repr(float(a)),repr(float(b)))\n";
-    std::ofstream(TempPath("sk.py")) << script;
+    std::ofstream(reference::ScratchPath("roc-sk.py")) << script;
     // Debian's scikit-learn belongs to /usr/bin/python3, which another
     // python3 on the path may hide.
-    std::istringstream out(CommandOutput(
+    std::istringstream out(reference::CommandOutput(
         "for p in /usr/bin/python3 python3; do $p -c 'import sklearn' 2>/dev/null && exec $p " +
-        TempPath("sk.py") + " 2>/dev/null; done"));
-    std::remove(TempPath("sk.py").c_str());
+        reference::ScratchPath("roc-sk.py") + " 2>/dev/null; done"));
+    std::remove(reference::ScratchPath("roc-sk.py").c_str());
     double area = 0;
     std::size_t points = 0;
     if (!(out >> area >> points)) {

@@ -81,4 +81,17 @@ class PrintRecorder : public ui::MessageBoxSeam, public ui::BeepSeam, public ui:
     std::shared_ptr<Log> log_;
 };
 
+// A print dialog that hands out a printer of an A4 PDF file at 300 dpi, as
+// if the person had chosen to print to that file.
+class PdfPrintDialog : public ui::PrintDialogSeam {
+  public:
+    explicit PdfPrintDialog(QString file) : file_(std::move(file)) {}
+    std::unique_ptr<QPrinter> AskForPrinter() override {
+        return PrintRecorder::PdfPrinter(file_, 300, QPageSize::A4);
+    }
+
+  private:
+    QString file_;
+};
+
 }  // namespace kelvara::testing

@@ -2,8 +2,11 @@
 // (R and its packages) for the figures to check the program against.
 #pragma once
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -21,6 +24,14 @@ inline std::string CommandOutput(const std::string& command) {
         out.append(buffer.data(), n);
     }
     return out;
+}
+
+// A path in the temporary folder ($TMPDIR, else /tmp) for a scratch file of
+// this process: a script or data for such a program.
+inline std::string ScratchPath(const std::string& name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir != nullptr ? dir : "/tmp") + "/kelvara-" + std::to_string(getpid()) +
+           "-" + name;
 }
 
 }  // namespace kelvara::reference

@@ -102,18 +102,6 @@ QString TelomeraseTabSeparated(const QString& header) {
     return text;
 }
 
-// Prints to a PDF file instead of asking.
-class PdfPrintDialog : public kelvara::ui::PrintDialogSeam {
-  public:
-    explicit PdfPrintDialog(QString file) : file_(std::move(file)) {}
-    std::unique_ptr<QPrinter> AskForPrinter() override {
-        return kelvara::testing::PrintRecorder::PdfPrinter(file_, 300, QPageSize::A4);
-    }
-
-  private:
-    QString file_;
-};
-
 }  // namespace
 
 class TestPoolWindow : public QObject {
@@ -412,7 +400,7 @@ class TestPoolWindow : public QObject {
         const QImage image(png);
         QVERIFY(!image.isNull());
         QVERIFY(image.width() > image.height() / 10);
-        services_.seams.SetPrintDialog(std::make_unique<PdfPrintDialog>(pdf));
+        services_.seams.SetPrintDialog(std::make_unique<kelvara::testing::PdfPrintDialog>(pdf));
         QTest::mouseClick(window->PrintBtn(), Qt::LeftButton);
         QFile page(pdf);
         QVERIFY(page.open(QIODevice::ReadOnly));

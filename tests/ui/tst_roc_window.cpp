@@ -184,17 +184,6 @@ std::vector<Patient> ManyTies() {
     return patients;
 }
 
-class PdfPrintDialog : public kelvara::ui::PrintDialogSeam {
-  public:
-    explicit PdfPrintDialog(QString file) : file_(std::move(file)) {}
-    std::unique_ptr<QPrinter> AskForPrinter() override {
-        return kelvara::testing::PrintRecorder::PdfPrinter(file_, 300, QPageSize::A4);
-    }
-
-  private:
-    QString file_;
-};
-
 }  // namespace
 
 class TestRocWindow : public QObject {
@@ -597,7 +586,7 @@ class TestRocWindow : public QObject {
         QCOMPARE(dialog->Titles(),
                  (QStringList{QStringLiteral("Open Patients"), QStringLiteral("Save Picture"),
                               QStringLiteral("Save Picture")}));
-        services_.seams.SetPrintDialog(std::make_unique<PdfPrintDialog>(pdf));
+        services_.seams.SetPrintDialog(std::make_unique<kelvara::testing::PdfPrintDialog>(pdf));
         QTest::mouseClick(window->PrintBtn(), Qt::LeftButton);
         QFile page(pdf);
         QVERIFY(page.open(QIODevice::ReadOnly));

@@ -27,6 +27,7 @@
 #include "kelvara/ui/ResultTablePanel.h"
 #include "kelvara/ui/StudyTableModel.h"
 #include "kelvara/ui/SvgPlotView.h"
+#include "kelvara/ui/ToolWindowParts.h"
 #include "kelvara/ui/WindowServices.h"
 
 namespace kelvara::ui {
@@ -39,15 +40,6 @@ constexpr int kBlankRows = 5;
 
 QString FromStd(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-QPushButton* NewButton(QWidget* parent, const QString& text, const QString& name,
-                       const QString& accessible, const QString& tip) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(accessible);
-    button->setToolTip(tip);
-    return button;
 }
 
 // "3", "3 and 7", "3, 7 and 9".

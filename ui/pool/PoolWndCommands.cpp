@@ -23,6 +23,7 @@
 #include "kelvara/ui/ResultTableModel.h"
 #include "kelvara/ui/StudyTableModel.h"
 #include "kelvara/ui/SvgPicture.h"
+#include "kelvara/ui/ToolWindowParts.h"
 #include "kelvara/ui/UserSeams.h"
 
 namespace kelvara::ui {
@@ -31,11 +32,6 @@ namespace {
 
 // Files larger than this are not studies typed by hand.
 constexpr qint64 kMaxCsvBytes = qint64(64) << 20;
-
-QStringList CsvFilters() {
-    return {QObject::tr("CSV file (*.csv)"), QObject::tr("Text file (*.txt)"),
-            QObject::tr("Any file (*)")};
-}
 
 }  // namespace
 
@@ -87,7 +83,7 @@ void PoolWnd::PasteBtn_Action() {
 }
 
 void PoolWnd::OpenBtn_Action() {
-    const QString path = seams_.FileDialog().AskOpenPath(this, tr("Open Studies"), CsvFilters());
+    const QString path = seams_.FileDialog().AskOpenPath(this, tr("Open Studies"), CsvFileFilters());
     if (path.isEmpty()) {
         return;
     }
@@ -103,7 +99,7 @@ void PoolWnd::OpenBtn_Action() {
 
 void PoolWnd::SaveBtn_Action() {
     const QString path =
-        seams_.FileDialog().AskSavePath(this, tr("Save Studies"), CsvFilters(),
+        seams_.FileDialog().AskSavePath(this, tr("Save Studies"), CsvFileFilters(),
                                         {QStringLiteral("csv"), QStringLiteral("txt"), QString()});
     if (path.isEmpty()) {
         return;

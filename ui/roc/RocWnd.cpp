@@ -28,6 +28,7 @@
 #include "kelvara/ui/RocCurveView.h"
 #include "kelvara/ui/RocFit.h"
 #include "kelvara/ui/SvgPlotView.h"
+#include "kelvara/ui/ToolWindowParts.h"
 #include "kelvara/ui/WindowServices.h"
 
 namespace kelvara::ui {
@@ -37,15 +38,6 @@ namespace {
 constexpr int kInitialWidth = 1250;
 constexpr int kInitialHeight = 820;
 constexpr int kProgressMilliseconds = 150;
-
-QPushButton* NewButton(QWidget* parent, const QString& text, const QString& name,
-                       const QString& accessible, const QString& tip) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(accessible);
-    button->setToolTip(tip);
-    return button;
-}
 
 QLabel* NewTextLine(QWidget* parent, const QString& name, const QString& accessible) {
     auto* label = new QLabel(parent);

@@ -24,6 +24,7 @@
 #include "kelvara/ui/RocFit.h"
 #include "kelvara/ui/RocWnd.h"
 #include "kelvara/ui/SvgPicture.h"
+#include "kelvara/ui/ToolWindowParts.h"
 #include "kelvara/ui/UserSeams.h"
 
 namespace kelvara::ui {
@@ -32,11 +33,6 @@ namespace {
 
 // The largest file read: beyond it, memory rather than patience runs out.
 constexpr qint64 kMaxFileBytes = qint64(2) << 30;
-
-QStringList CsvFilters() {
-    return {QObject::tr("CSV file (*.csv)"), QObject::tr("Text file (*.txt)"),
-            QObject::tr("Any file (*)")};
-}
 
 // The file's text, indexed; null when it could not be read.
 std::shared_ptr<const PatientText> ReadPatientFile(const QString& path) {
@@ -67,7 +63,7 @@ void RocWnd::PasteBtn_Action() {
 }
 
 void RocWnd::OpenBtn_Action() {
-    const QString path = seams_.FileDialog().AskOpenPath(this, tr("Open Patients"), CsvFilters());
+    const QString path = seams_.FileDialog().AskOpenPath(this, tr("Open Patients"), CsvFileFilters());
     if (path.isEmpty()) {
         return;
     }

@@ -32,6 +32,10 @@ std::int64_t TruncateToInt64(double v);
 // Plain decimal digits with a leading minus for negative values.
 std::string FormatInteger(std::int64_t v);
 
+// The shortest text of v rounded to `digits` significant digits (1 to 17):
+// "0.2", "1500", "1e+300" with 6.
+std::string FormatSignificant(double v, int digits);
+
 // The value patterns of the report.
 enum class Pattern {
     Fixed4,   // "0.0000"   0.6923, -0.3500

@@ -1,8 +1,12 @@
 // The JSON form of one calculation.
 #pragma once
 
+#include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "kelvara/intervals.h"
 #include "kelvara/posttest.h"
@@ -52,5 +56,10 @@ void AppendJsonNumber(std::string& out, double v);
 // number as AppendJsonNumber writes it, or a string.
 void AppendJsonMember(std::string& out, std::string_view name, double v);
 void AppendJsonMember(std::string& out, std::string_view name, std::string_view text);
+// Appends members of numbers, "name":value separated by commas (no comma
+// before the first or after the last); null for a value that is missing or
+// not finite.
+using JsonNumberMember = std::pair<std::string_view, std::optional<double>>;
+void AppendJsonNumberMembers(std::string& out, std::initializer_list<JsonNumberMember> members);
 
 }  // namespace kelvara

@@ -53,6 +53,10 @@ void AppendSvgStartWithTitle(std::string& out, double width, double height,
 void AppendSvgPlotStart(std::string& out, double width, double height, std::string_view titleId,
                         std::string_view title);
 
+// The spacing of an axis's marks: the least of 1, 2 and 5 times a power of
+// ten that is at least `least` (> 0 and finite).
+double SvgRoundStep(double least);
+
 // The width of a text of that many characters, for room only.
 double SvgTextWidth(std::size_t characters);
 

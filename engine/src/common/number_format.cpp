@@ -145,6 +145,13 @@ std::int64_t TruncateToInt64(double v) {
     return static_cast<std::int64_t>(v);  // truncates toward zero
 }
 
+std::string FormatSignificant(double v, int digits) {
+    std::array<char, 40> buffer;  // written by to_chars before it is read
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
+                                      std::chars_format::general, digits);
+    return std::string(buffer.data(), result.ptr);
+}
+
 std::string FormatInteger(std::int64_t v) {
     std::array<char, 24> buffer{};
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);

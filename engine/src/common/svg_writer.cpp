@@ -185,6 +185,16 @@ void AppendSvgPlotStart(std::string& out, double width, double height, std::stri
     out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>";
 }
 
+double SvgRoundStep(double least) {
+    const double power = std::pow(10.0, std::floor(std::log10(least)));
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= least) {
+            return factor * power;
+        }
+    }
+    return 10 * power;
+}
+
 double SvgTextWidth(std::size_t characters) {
     return static_cast<double>(characters) * kSvgCharWidth;
 }

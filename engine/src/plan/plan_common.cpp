@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kelvara/intervals.h"
+#include "kelvara/number_format.h"
 #include "kelvara/report_json.h"
 
 namespace kelvara::plan_detail {
@@ -25,10 +26,7 @@ std::string PlainNumber(double v) {
 }
 
 std::string RoundedNumber(double v) {
-    std::array<char, 40> buffer;  // written by to_chars before it is read
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
-                                      std::chars_format::general, 6);
-    return std::string(buffer.data(), result.ptr);
+    return FormatSignificant(v, 6);
 }
 
 std::string CountText(std::int64_t n) {

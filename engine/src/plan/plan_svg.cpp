@@ -36,14 +36,7 @@ constexpr std::string_view kMarkColour = "#b2182b";
 // The step between marks for about `marks` of them over a span: 1, 2 or 5
 // times a power of ten.
 double NiceStep(double span, int marks) {
-    const double raw = span / marks;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= raw) {
-            return factor * power;
-        }
-    }
-    return 10 * power;
+    return SvgRoundStep(span / marks);
 }
 
 // A scale from `low` to `high` (data values) drawn from `from` to `to`.

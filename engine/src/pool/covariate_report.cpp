@@ -12,7 +12,6 @@ namespace kelvara {
 namespace {
 
 using pool_detail::AppendPoolEstimate;
-using pool_detail::AppendPoolNumbers;
 using pool_detail::PoolEstimateRow;
 using pool_detail::PoolValueRow;
 
@@ -64,7 +63,7 @@ void AppendLevels(std::string& out, const CovariateResult& r) {
 
 void AppendDifference(std::string& out, const LogitDifference& d) {
     out += '{';
-    AppendPoolNumbers(out, {{"estimate", d.estimate}, {"se", d.se}, {"z", d.z}, {"p", d.p}});
+    AppendJsonNumberMembers(out, {{"estimate", d.estimate}, {"se", d.se}, {"z", d.z}, {"p", d.p}});
     out += '}';
 }
 
@@ -96,7 +95,7 @@ void AppendComparisons(std::string& out, const CovariateResult& r) {
 
 void AppendSlope(std::string& out, const CovariateSlope& s) {
     out += '{';
-    AppendPoolNumbers(out, {{"estimate", s.estimate},
+    AppendJsonNumberMembers(out, {{"estimate", s.estimate},
                             {"se", s.se},
                             {"lower", s.lower},
                             {"upper", s.upper},
@@ -106,7 +105,7 @@ void AppendSlope(std::string& out, const CovariateSlope& s) {
 
 void AppendTest(std::string& out, const CovariateTest& t, CovariateTestKind kind) {
     out += '{';
-    AppendPoolNumbers(out, {{"statistic", t.statistic}, {"df", t.df}, {"p", t.p}});
+    AppendJsonNumberMembers(out, {{"statistic", t.statistic}, {"df", t.df}, {"p", t.p}});
     out += ',';
     AppendJsonMember(out, "kind", TestKindName(kind));
     if (!t.notDefined.empty()) {
@@ -119,7 +118,7 @@ void AppendTest(std::string& out, const CovariateTest& t, CovariateTestKind kind
 void AppendHeterogeneity(std::string& out, std::string_view name, const BivariateFit& f) {
     AppendJsonString(out, name);
     out += ":{";
-    AppendPoolNumbers(out,
+    AppendJsonNumberMembers(out,
                       {{"tau2Sensitivity", f.tau2Se}, {"tau2Specificity", f.tau2Sp}, {"rho", f.rho}});
     out += '}';
 }

@@ -64,28 +64,15 @@ std::string UnivariateNote(const UnivariatePool& u) {
            ", I^2 = " + FormatResultNumber(u.i2) + "%";
 }
 
-// "name":value members of numbers, separated by commas.
-using NamedNumber = std::pair<std::string_view, double>;
-void AppendNumberMembers(std::string& out, std::initializer_list<NamedNumber> members) {
-    bool first = true;
-    for (const auto& [name, value] : members) {
-        if (!first) {
-            out += ',';
-        }
-        first = false;
-        AppendJsonMember(out, name, value);
-    }
-}
-
 void AppendEstimate(std::string& out, const PoolEstimate& e) {
     out += '{';
-    AppendNumberMembers(out, {{"estimate", e.estimate}, {"lower", e.lower}, {"upper", e.upper}});
+    AppendJsonNumberMembers(out, {{"estimate", e.estimate}, {"lower", e.lower}, {"upper", e.upper}});
     out += '}';
 }
 
 void AppendUnivariate(std::string& out, const UnivariatePool& u) {
     out += '{';
-    AppendNumberMembers(out, {{"estimate", u.ratio.estimate},
+    AppendJsonNumberMembers(out, {{"estimate", u.ratio.estimate},
                               {"lower", u.ratio.lower},
                               {"upper", u.ratio.upper},
                               {"tau2", u.tau2},
@@ -148,16 +135,16 @@ void AppendPooled(std::string& out, const PoolResult& r) {
     out += ",\"dor\":";
     AppendEstimate(out, s.dor);
     out += ",\"logitSensitivity\":{";
-    AppendNumberMembers(out, {{"estimate", f.mu1}, {"se", std::sqrt(f.var1)}});
+    AppendJsonNumberMembers(out, {{"estimate", f.mu1}, {"se", std::sqrt(f.var1)}});
     out += "},\"logitSpecificity\":{";
-    AppendNumberMembers(out, {{"estimate", f.mu2}, {"se", std::sqrt(f.var2)}});
+    AppendJsonNumberMembers(out, {{"estimate", f.mu2}, {"se", std::sqrt(f.var2)}});
     out += "},";
-    AppendNumberMembers(out, {{"covariance", f.cov12},
+    AppendJsonNumberMembers(out, {{"covariance", f.cov12},
                               {"tau2Sensitivity", f.tau2Se},
                               {"tau2Specificity", f.tau2Sp},
                               {"rho", f.rho}});
     out += ",\"hsroc\":{";
-    AppendNumberMembers(out, {{"Lambda", r.hsroc.lambda},
+    AppendJsonNumberMembers(out, {{"Lambda", r.hsroc.lambda},
                               {"Theta", r.hsroc.theta},
                               {"beta", r.hsroc.beta},
                               {"sigma2theta", r.hsroc.sigma2theta},
@@ -187,10 +174,6 @@ ResultRow PoolValueRow(std::string label, double v, std::string method, std::str
 }
 void AppendPoolEstimate(std::string& out, const PoolEstimate& e) {
     AppendEstimate(out, e);
-}
-void AppendPoolNumbers(std::string& out,
-                       std::initializer_list<std::pair<std::string_view, double>> members) {
-    AppendNumberMembers(out, members);
 }
 void AppendPooledMember(std::string& out, const PoolResult& r) {
     AppendPooled(out, r);

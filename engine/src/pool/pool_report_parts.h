@@ -22,9 +22,6 @@ ResultRow PoolEstimateRow(std::string label, const PoolEstimate& e, std::string 
 ResultRow PoolValueRow(std::string label, double v, std::string method, std::string note = "");
 // {"estimate","lower","upper"}.
 void AppendPoolEstimate(std::string& out, const PoolEstimate& e);
-// "name":value members, separated by commas.
-void AppendPoolNumbers(std::string& out,
-                       std::initializer_list<std::pair<std::string_view, double>> members);
 // "pooled":{...} as the pooling's JSON has it.
 void AppendPooledMember(std::string& out, const PoolResult& r);
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "../common/portable_math.h"
+#include "kelvara/plan.h"
 #include "kelvara/roc.h"
 #include "roc_internal.h"
 
@@ -54,11 +55,7 @@ void AreaIntervals(const RocTestResult& test, const RocOptions& options, RocAuc&
     const double n1 = static_cast<double>(test.diseased);
     const double n0 = static_cast<double>(test.nonDiseased);
     const double z = ZForLevel(options.intervals.level);
-    // Hanley and McNeil (1982).
-    const double q1 = a / (2 - a);
-    const double q2 = 2 * a * a / (1 + a);
-    const double hm = (a * (1 - a) + (n1 - 1) * (q1 - a * a) + (n0 - 1) * (q2 - a * a)) / (n1 * n0);
-    auc.hanleyMcNeilSe = std::sqrt(std::max(hm, 0.0));
+    auc.hanleyMcNeilSe = HanleyMcNeilStandardError(a, n1, n0);
     auc.hanleyMcNeilLower = Clip01(a - z * auc.hanleyMcNeilSe);
     auc.hanleyMcNeilUpper = Clip01(a + z * auc.hanleyMcNeilSe);
     auc.method = options.aucInterval;

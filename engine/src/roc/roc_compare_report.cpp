@@ -174,20 +174,9 @@ ResultTable GroupsTable(const RocGroupComparison& g, double level) {
     return table;
 }
 
-// "name":number members, null where not defined, separated by commas.
-void AppendNumbers(std::string& out,
-                   std::initializer_list<std::pair<const char*, std::optional<double>>> members) {
-    const char* separator = "";
-    for (const auto& [name, v] : members) {
-        out += separator;
-        AppendJsonMember(out, name, Value(v));
-        separator = ",";
-    }
-}
-
 void AppendDifferenceJson(std::string& out, const RocAreaDifference& d, bool holm) {
     out += "\"difference\":{";
-    AppendNumbers(out, {{"estimate", d.estimate}, {"se", d.se}, {"lower", d.lower},
+    AppendJsonNumberMembers(out, {{"estimate", d.estimate}, {"se", d.se}, {"lower", d.lower},
                         {"upper", d.upper}, {"z", d.z}, {"p", d.p}});
     if (holm) {
         out += ',';
@@ -217,7 +206,7 @@ void AppendPairedJson(std::string& out, const RocPairedComparison& c) {
         const std::optional<double> df =
             c.global->chi2 ? std::optional<double>(c.global->df) : std::nullopt;
         out += ",\"globalTest\":{";
-        AppendNumbers(out, {{"chi2", c.global->chi2}, {"df", df}, {"p", c.global->p},
+        AppendJsonNumberMembers(out, {{"chi2", c.global->chi2}, {"df", df}, {"p", c.global->p},
                             {"patients", static_cast<double>(c.patients)}});
         out += '}';
     }
@@ -236,7 +225,7 @@ void AppendGroupJson(std::string& out, const RocGroupComparison& g) {
         out += ',';
         AppendJsonMember(out, "nonDiseased", static_cast<double>(a.nonDiseased));
         out += ",\"auc\":{";
-        AppendNumbers(out, {{"estimate", a.auc}, {"se", a.se}, {"lower", a.lower}, {"upper", a.upper}});
+        AppendJsonNumberMembers(out, {{"estimate", a.auc}, {"se", a.se}, {"lower", a.lower}, {"upper", a.upper}});
         out += "}}";
     }
     out += "],\"comparisons\":[";
@@ -247,7 +236,7 @@ void AppendGroupJson(std::string& out, const RocGroupComparison& g) {
         out += ',';
         AppendJsonMember(out, "group2", g.areas[d.group2].group);
         out += ",\"difference\":{";
-        AppendNumbers(out, {{"estimate", d.estimate}, {"se", d.se}, {"lower", d.lower},
+        AppendJsonNumberMembers(out, {{"estimate", d.estimate}, {"se", d.se}, {"lower", d.lower},
                             {"upper", d.upper}, {"z", d.z}, {"p", d.p}});
         out += "}}";
     }

@@ -211,11 +211,7 @@ void AppendCriteriaText(std::string& out, const RocTestResult& test, std::string
 void AppendEstimateJson(std::string& out, std::string_view name, const RocEstimate& e) {
     AppendJsonString(out, name);
     out += ":{";
-    AppendJsonMember(out, "estimate", e.estimate);
-    out += ',';
-    AppendJsonMember(out, "lower", e.lower);
-    out += ',';
-    AppendJsonMember(out, "upper", e.upper);
+    AppendJsonNumberMembers(out, {{"estimate", e.estimate}, {"lower", e.lower}, {"upper", e.upper}});
     out += '}';
 }
 
@@ -227,13 +223,10 @@ void AppendCountsJson(std::string& out, const RocCounts& counts) {
 
 void AppendCutoffJson(std::string& out, const RocCutoff& cut) {
     out += '{';
-    AppendJsonMember(out, "cutoff", cut.cutoff);
-    out += ',';
-    AppendJsonMember(out, "sensitivity", cut.sensitivity);
-    out += ',';
-    AppendJsonMember(out, "specificity", cut.specificity);
-    out += ',';
-    AppendJsonMember(out, "j", cut.j);
+    AppendJsonNumberMembers(out, {{"cutoff", cut.cutoff},
+                                  {"sensitivity", cut.sensitivity},
+                                  {"specificity", cut.specificity},
+                                  {"j", cut.j}});
     out += ',';
     AppendCountsJson(out, cut.counts);
 }
@@ -259,25 +252,18 @@ void AppendChoiceJson(std::string& out, std::string_view name,
 void AppendAucJson(std::string& out, const RocTestResult& test) {
     const RocAuc& auc = test.auc;
     out += "\"auc\":{";
-    AppendJsonMember(out, "estimate", auc.estimate);
-    out += ',';
-    AppendJsonMember(out, "se", auc.se);
-    out += ',';
-    AppendJsonMember(out, "lower", auc.lower);
-    out += ',';
-    AppendJsonMember(out, "upper", auc.upper);
+    AppendJsonNumberMembers(out, {{"estimate", auc.estimate},
+                                  {"se", auc.se},
+                                  {"lower", auc.lower},
+                                  {"upper", auc.upper}});
     out += ',';
     AppendJsonMember(out, "method", RocAucIntervalName(auc.method));
     out += ',';
-    AppendJsonMember(out, "z", auc.z);
-    out += ',';
-    AppendJsonMember(out, "p", auc.p);
+    AppendJsonNumberMembers(out, {{"z", auc.z}, {"p", auc.p}});
     out += "},\"aucHanleyMcNeil\":{";
-    AppendJsonMember(out, "se", auc.hanleyMcNeilSe);
-    out += ',';
-    AppendJsonMember(out, "lower", auc.hanleyMcNeilLower);
-    out += ',';
-    AppendJsonMember(out, "upper", auc.hanleyMcNeilUpper);
+    AppendJsonNumberMembers(out, {{"se", auc.hanleyMcNeilSe},
+                                  {"lower", auc.hanleyMcNeilLower},
+                                  {"upper", auc.hanleyMcNeilUpper}});
     out += "},\"partialAuc\":";
     if (!test.partial) {
         out += "null";
@@ -286,13 +272,10 @@ void AppendAucJson(std::string& out, const RocTestResult& test) {
     out += '{';
     AppendJsonMember(out, "focus", RocPartialFocusName(test.partial->range.focus));
     out += ',';
-    AppendJsonMember(out, "from", test.partial->range.from);
-    out += ',';
-    AppendJsonMember(out, "to", test.partial->range.to);
-    out += ',';
-    AppendJsonMember(out, "estimate", test.partial->estimate);
-    out += ',';
-    AppendJsonMember(out, "standardized", test.partial->standardized);
+    AppendJsonNumberMembers(out, {{"from", test.partial->range.from},
+                                  {"to", test.partial->range.to},
+                                  {"estimate", test.partial->estimate},
+                                  {"standardized", test.partial->standardized}});
     out += '}';
 }
 
@@ -301,9 +284,7 @@ void AppendBandsJson(std::string& out, const RocTestResult& test) {
     for (std::size_t i = 0; i < test.bands.size(); ++i) {
         const RocBand& band = test.bands[i];
         out += i > 0 ? ",{" : "{";
-        AppendJsonMember(out, "from", band.from);
-        out += ',';
-        AppendJsonMember(out, "to", band.to);
+        AppendJsonNumberMembers(out, {{"from", band.from}, {"to", band.to}});
         out += ",\"diseased\":" + std::to_string(band.diseased);
         out += ",\"nonDiseased\":" + std::to_string(band.nonDiseased) + ",";
         AppendEstimateJson(out, "lr", band.lr);

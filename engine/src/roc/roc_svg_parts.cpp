@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "kelvara/intervals.h"
+#include "kelvara/number_format.h"
 #include "kelvara/result_table.h"
 #include "kelvara/roc_svg.h"
 #include "kelvara/svg_writer.h"
-#include "../plan/plan_common.h"
 
 namespace kelvara::roc_svg_detail {
 
@@ -96,7 +96,7 @@ std::string NumberWords(double v) {
 }
 
 std::string MarkWords(double v) {
-    return plan_detail::RoundedNumber(v);
+    return FormatSignificant(v, 6);
 }
 
 void AppendValueAxis(std::string& out, const ValueScale& scale, double x, double top,
@@ -185,14 +185,7 @@ double ValueScale::At(double v) const {
 std::vector<double> ValueScale::Marks(int count) const {
     const double span = high / 2 - low / 2;  // half the range
     const double raw = 2 * (span / count);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = 10 * power;
-    for (const double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= raw) {
-            step = factor * power;
-            break;
-        }
-    }
+    const double step = raw > 0 && std::isfinite(raw) ? SvgRoundStep(raw) : 0;
     std::vector<double> marks;
     if (!std::isfinite(step) || step <= 0) {
         return {low, high};

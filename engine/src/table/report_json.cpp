@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "kelvara/number_format.h"
 
@@ -111,6 +112,15 @@ void AppendJsonMember(std::string& out, std::string_view name, double v) {
     AppendJsonString(out, name);
     out += ':';
     AppendJsonNumber(out, v);
+}
+
+void AppendJsonNumberMembers(std::string& out, std::initializer_list<JsonNumberMember> members) {
+    const char* separator = "";
+    for (const auto& [name, value] : members) {
+        out += separator;
+        AppendJsonMember(out, name, value.value_or(std::numeric_limits<double>::quiet_NaN()));
+        separator = ",";
+    }
 }
 
 void AppendJsonMember(std::string& out, std::string_view name, std::string_view text) {
