@@ -14,7 +14,7 @@ namespace kelvara::cli {
 
 namespace {
 
-enum class PlanKind { Precision, Exact, Paired, Auc };
+enum class PlanKind { Precision, Exact, Paired, Auc, AucPaired };
 
 // The options each plan takes, besides --plan, --json and --level.
 constexpr std::array<std::string_view, 4> kPrecisionOptions = {"--sensitivity", "--specificity",
@@ -26,6 +26,8 @@ constexpr std::array<std::string_view, 7> kPairedOptions = {
     "--discordant",  "--power",        "--prevalence"};
 constexpr std::array<std::string_view, 5> kAucOptions = {"--auc", "--width", "--power",
                                                          "--minimum", "--ratio"};
+constexpr std::array<std::string_view, 5> kAucPairedOptions = {"--auc", "--auc2", "--correlation",
+                                                               "--power", "--ratio"};
 
 // The arguments read: the plan, --json, and every "--name value" as given.
 struct PlanArgs {
@@ -53,6 +55,9 @@ std::optional<PlanKind> ParseKind(std::string_view text) {
     if (text == "auc") {
         return PlanKind::Auc;
     }
+    if (text == "auc-paired") {
+        return PlanKind::AucPaired;
+    }
     return std::nullopt;
 }
 
@@ -65,9 +70,11 @@ std::span<const std::string_view> OptionsOf(PlanKind kind) {
         case PlanKind::Paired:
             return kPairedOptions;
         case PlanKind::Auc:
+            return kAucOptions;
+        case PlanKind::AucPaired:
             break;
     }
-    return kAucOptions;
+    return kAucPairedOptions;
 }
 
 // Splits "--name=value" or takes the value from the next argument.
@@ -103,13 +110,13 @@ std::optional<Failure> ReadArgs(std::span<const std::string_view> args, PlanArgs
 std::optional<Failure> CheckOptions(PlanArgs& read) {
     const auto plan = read.values.find("--plan");
     if (plan == read.values.end()) {
-        return Failure{"--plan needs a value: precision, exact, paired or auc"};
+        return Failure{"--plan needs a value: precision, exact, paired, auc or auc-paired"};
     }
     read.kindText = plan->second;
     read.kind = ParseKind(plan->second);
     if (!read.kind) {
         return Failure{"unknown plan \"" + std::string(plan->second) +
-                       "\"; valid plans: precision, exact, paired, auc"};
+                       "\"; valid plans: precision, exact, paired, auc, auc-paired"};
     }
     const std::span<const std::string_view> allowed = OptionsOf(*read.kind);
     for (const auto& [name, value] : read.values) {
@@ -223,6 +230,11 @@ int RunPlanCommand(std::span<const std::string_view> args, std::ostream& out, st
             case PlanKind::Auc:
                 failure = RunPlan<AucPlan>(read, out, &ReadAucPlanInput, &PlanAuc,
                                            &AppendAucPlanJson, &AucPlanTable, &AucPlanSentence);
+                break;
+            case PlanKind::AucPaired:
+                failure = RunPlan<AucPairedPlan>(read, out, &ReadAucPairedPlanInput,
+                                                 &PlanAucPaired, &AppendAucPairedPlanJson,
+                                                 &AucPairedPlanTable, &AucPairedPlanSentence);
                 break;
         }
     }

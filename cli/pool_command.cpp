@@ -38,7 +38,7 @@ struct PoolArguments {
 // The arguments, or nothing when they are not --pool's: an unknown option or
 // any other argument, an option without its value or given twice, --svg
 // with --json or --pretest, the covariate's options without --covariate or
-// --covariate with --pretest or --svg.
+// --covariate with --pretest.
 std::optional<PoolArguments> ParsePoolArguments(std::span<const std::string_view> args) {
     PoolArguments parsed;
     bool bad = false;
@@ -64,9 +64,8 @@ std::optional<PoolArguments> ParsePoolArguments(std::span<const std::string_view
     }
     const bool covariateOptions =
         parsed.baseline || parsed.categorical || parsed.separate || parsed.comparative;
-    // The plots do not draw a covariate's levels.
-    if ((covariateOptions && !parsed.covariate) ||
-        (parsed.covariate && (parsed.pretest || parsed.svg))) {
+    // The post-test section has no levels.
+    if ((covariateOptions && !parsed.covariate) || (parsed.covariate && parsed.pretest)) {
         return std::nullopt;
     }
     return parsed;
@@ -236,7 +235,10 @@ int WriteCovariate(const PoolArguments& parsed, const PoolChoices& choices,
         return result.errorStatus;
     }
     std::string text;
-    if (parsed.json) {
+    if (parsed.svg) {
+        text = *parsed.svg == "forest" ? CovariateForestSvg(result) : CovariateSrocSvg(result);
+        text += '\n';
+    } else if (parsed.json) {
         text = CovariateJson(result);
         text += '\n';
     } else {
@@ -269,7 +271,8 @@ void AppendPoolHelp(std::string& help) {
         "                meta-regression; each level's summary, each level against\n"
         "                the baseline, the slopes, the tests of the covariate and\n"
         "                the heterogeneity with and without it; an empty value\n"
-        "                leaves the study out; not with --pretest or --svg\n"
+        "                leaves the study out; with --svg the plots by level; not\n"
+        "                with --pretest\n"
         "  --categorical  read the covariate's numbers as labels\n"
         "  --baseline LEVEL  the level the others are compared with (default: that\n"
         "                of the first study pooled)\n"

@@ -4,16 +4,17 @@
 //
 // The first byte chooses the options: bit 0 the model (GLMM or bivariate
 // normal), bits 1-2 the level (95%, 90%, 99%, 50%), bits 3-5 the proportion
-// method of the studies' intervals, bit 6 the GLMM's quadrature (clear: 5
-// nodes, which is fast; set: the default). With bit 7 set, the rest are counts, not
-// text: each five bytes a study (a, b, c, d from a byte each, scaled by a
-// power of ten from the fifth), written as CSV by StudiesCsvText and read
-// back, which must give the same studies; otherwise the rest is the CSV
-// itself. At most 40 studies are pooled, leave-one-out only up to four.
+// method of the studies' intervals, bit 6 the covariate (below). The GLMM
+// has 5 nodes, which is fast, or the default on three studies or fewer. With bit 7 set, the rest
+// are counts, not text: each five bytes a study (a, b, c, d from a byte each, scaled by a power of
+// ten from the fifth), written as CSV by StudiesCsvText and read back, which must give the same
+// studies; otherwise the rest is the CSV itself. At most 8 studies are pooled, leave-one-out only
+// up to four: small inputs keep the fits under the sanitizers fast enough to explore.
 //
-// The studies are then pooled again with a covariate made from their
-// counts: labels of up to three levels when their number is even, numbers
-// when odd; with --separate when the first study's a is odd.
+// With bit 6 set, up to six studies are then pooled again with a covariate
+// made from their counts (the GLMM with 5 nodes): labels of up to three levels when
+// their number is even, numbers when odd; with --separate when the first
+// study's a is odd; and both its plots are drawn.
 
 #include <cmath>
 #include <cstdint>
@@ -34,7 +35,9 @@ namespace {
 using kelvara::JsonValue;
 using kelvara::fuzz::Quoted;
 
-constexpr std::size_t kMostStudies = 40;
+constexpr std::size_t kMostStudies = 8;
+constexpr std::size_t kMostWithCovariate = 6;
+constexpr std::size_t kMostWithDefaultNodes = 3;
 constexpr std::size_t kMostLeftOut = 4;
 constexpr double kLevels[] = {0.95, 0.9, 0.99, 0.5};
 
@@ -190,8 +193,11 @@ void CheckTest(const kelvara::CovariateTest& t) {
     KELVARA_REQUIRE(t.df >= 1, "a test without degrees of freedom");
 }
 
-void CheckCovariate(const std::vector<kelvara::PoolStudy>& studies,
-                    const kelvara::PoolOptions& options) {
+void CheckCovariate(const std::vector<kelvara::PoolStudy>& studies, kelvara::PoolOptions options) {
+    if (studies.size() > kMostWithCovariate) {
+        return;
+    }
+    options.quadratureNodes = 5;
     std::vector<std::string> values;
     const bool labels = studies.size() % 2 == 0;
     for (const kelvara::PoolStudy& s : studies) {
@@ -208,6 +214,8 @@ void CheckCovariate(const std::vector<kelvara::PoolStudy>& studies,
     std::string error;
     const auto json = kelvara::ParseJson(kelvara::CovariateJson(r), error);
     KELVARA_REQUIRE(json.has_value(), "the covariate's JSON does not parse: " + error);
+    CheckSvg(kelvara::CovariateForestSvg(r), "the forest plot by the covariate");
+    CheckSvg(kelvara::CovariateSrocSvg(r), "the SROC plot by the covariate");
     if (!r.ok) {
         return;
     }
@@ -269,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.intervals.level = kLevels[(choice >> 1) & 3];
     const std::size_t methods = std::size(kelvara::kProportionMethods);
     options.intervals.method = kelvara::kProportionMethods[((choice >> 3) & 7) % methods].method;
-    if ((choice & 0x40) == 0) {
+    if (studies.size() > kMostWithDefaultNodes) {
         options.quadratureNodes = 5;
     }
     options.leaveOneOut = studies.size() <= kMostLeftOut;
@@ -286,7 +294,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckSvg(forest, "the forest plot");
     CheckSvg(kelvara::PoolSrocSvg(result), "the SROC plot");
     KELVARA_REQUIRE(kelvara::PoolForestSvg(result) == forest, "the forest plot differs twice");
-    options.leaveOneOut = false;
-    CheckCovariate(studies, options);
+    if ((choice & 0x40) != 0) {
+        options.leaveOneOut = false;
+        CheckCovariate(studies, options);
+    }
     return 0;
 }

@@ -26,7 +26,8 @@ inline constexpr std::string_view kExpectedUsage =
     "       kelvara-report --paired --batch FILE [--level L] [--method M] [--jobs N]\n"
     "       kelvara-report --pool FILE [--json] [--model glmm|reitsma] [--level L]\n"
     "                      [--method M] [--pretest P] [--svg forest|sroc]\n"
-    "       kelvara-report --plan precision|exact|paired|auc [--json] [--level L] ...\n"
+    "       kelvara-report --plan precision|exact|paired|auc|auc-paired [--json] [--level L]\n"
+    "                      ...\n"
     "       kelvara-report --roc FILE [--json] [--reference COLUMN] [--test COLUMN]... ...\n"
     "       kelvara-report --help | --version\n";
 

@@ -193,9 +193,9 @@ TEST(PlanCli, WrongUsageAndValuesOutOfRange) {
         const char* err;
     } cases[] = {
         {{"--plan", "bogus"},
-         "unknown plan \"bogus\"; valid plans: precision, exact, paired, auc"},
+         "unknown plan \"bogus\"; valid plans: precision, exact, paired, auc, auc-paired"},
         {{"--plan"}, "--plan needs a value"},
-        {{"--json"}, "--plan needs a value: precision, exact, paired or auc"},
+        {{"--json"}, "--plan needs a value: precision, exact, paired, auc or auc-paired"},
         {{"--plan", "precision", "--sensitivity", "0.9", "--prevalence", "0.1"},
          "--plan precision needs --width"},
         {{"--plan", "precision", "--sensitivity", "0.9", "--prevalence", "0.1", "--width", "0.05",
@@ -246,7 +246,8 @@ TEST(PlanCli, WrongUsageAndValuesOutOfRange) {
          "the ratio of patients without the disorder to those with it must lie between 0.001 "
          "and 1000 (it is 0)"},
         {{"--plan", "sensitivity", "--auc", "0.8"},
-         "unknown plan \"sensitivity\"; valid plans: precision, exact, paired, auc"},
+         "unknown plan \"sensitivity\"; valid plans: precision, exact, paired, auc, "
+         "auc-paired"},
     };
     for (const auto& c : cases) {
         const CommandRun run = RunPlan(c.args);

@@ -287,7 +287,7 @@ TEST(PoolCommand, WrongUsageAndBadValues) {
         {{"--pool", "-", "--svg", "sroc", "--json"}, usage},
         {{"--pool", "-", "--separate"}, usage},
         {{"--pool", "-", "--covariate", "g", "--pretest", "0.2"}, usage},
-        {{"--pool", "-", "--covariate", "g", "--svg", "sroc"}, usage},
+        {{"--pool", "-", "--covariate", "g", "--svg", "sroc", "--json"}, usage},
         {{"--pool", "-", "--covariate", "g", "--comparative", "--comparative"}, usage},
         {{"--pool", "-", "--model", "hsroc"},
          "kelvara-report: unknown model \"hsroc\"; valid models: glmm, reitsma\n"},

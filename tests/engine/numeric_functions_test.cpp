@@ -141,6 +141,45 @@ TEST(ElementaryFunctions, AreWithinAFewUnitsInTheLastPlace) {
     }
 }
 
+// The angles of the pictures' ellipses and a few awkward ones (the doubles
+// nearest pi, 3 pi / 2 and 2 pi, where the sine is the double's distance
+// from the multiple of pi), against 30-digit values.
+TEST(ElementaryFunctions, CosineAndSine) {
+    struct Case {
+        double t;
+        const char* cos;
+        const char* sin;
+    };
+    const Case cases[] = {
+        {0.001, "0.999999500000041666665256961124", "0.000999999833333341687483139557353"},
+        {0.5, "0.877582561890372716116281582604", "0.479425538604203000273287935216"},
+        {0.7853981633974483, "0.707106781186547546049745767992", "0.707106781186547502751942956218"},
+        {1.2566370614359172, "0.309016994374947470690626156747", "0.951056516295153556978972411643"},
+        {2.0, "-0.416146836547142386997568229501", "0.909297426825681695396019865912"},
+        {3.141592653589793, "-1.0", "1.22464679914735317722606593227e-16"},
+        {4.71238898038469, "-1.83697019872102976583909889841e-16", "-1.0"},
+        {5.654866776461628, "0.809016994374947294533014412103", "-0.587785252292473307505519025716"},
+        {6.283185307179586, "1.0", "-2.44929359829470635445213186455e-16"},
+        {-1.9, "-0.323289566863503338230502050651", "-0.946300087687414517203591271871"},
+        {100.25, "0.960788331276061203442344561362", "-0.277282856454851303353672057019"},
+        {6.1850105367549055, "0.995184726672196895258940999057", "-0.0980171403295605104724612937484"},
+    };
+    for (const Case& c : cases) {
+        const CosSin got = CosSinOf(c.t);
+        EXPECT_LE(UlpsFrom(got.cos, c.cos), 2) << "cos(" << c.t << ")";
+        EXPECT_LE(UlpsFrom(got.sin, c.sin), 2) << "sin(" << c.t << ")";
+    }
+    // Over a whole turn, beside the C library's (each within about an
+    // ulp of the truth), and cos^2 + sin^2 = 1.
+    for (int i = 0; i <= 4096; ++i) {
+        const double t = 2 * 3.141592653589793 * i / 4096 - 0.1;
+        const CosSin got = CosSinOf(t);
+        EXPECT_NEAR(got.cos, std::cos(t), 4e-16) << t;
+        EXPECT_NEAR(got.sin, std::sin(t), 4e-16) << t;
+        EXPECT_NEAR(got.cos * got.cos + got.sin * got.sin, 1, 1e-15) << t;
+    }
+}
+
 TEST(ElementaryFunctions, RegularizedGammaQ) {
     struct Case {
         double a;

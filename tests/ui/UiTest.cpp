@@ -70,9 +70,11 @@ void CalculateTable(ui::ControlWnd* window, const char* a, const char* b, const 
 }
 
 void DeleteAllWindows() {
+    // Only the windows without a parent: a window with one (a combo box's
+    // list, a dialog) goes with its parent, which may still point to it.
     QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!IsSharedMenuPopup(window)) {
+        if (window->parentWidget() == nullptr && !IsSharedMenuPopup(window)) {
             windows.append(window);
         }
     }

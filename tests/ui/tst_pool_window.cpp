@@ -3,9 +3,12 @@
 // until it is mended; tab-separated lines pasted from a spreadsheet; a CSV
 // file opened and saved through the file dialog seam; a thousand studies
 // pooled while the interface keeps turning, the newest table winning; Copy,
-// Save Picture, Print and the post-test probability from the pooled ratios.
+// Save Picture, Print and the post-test probability from the pooled ratios;
+// a covariate pasted as a column of the table, its tables as the engine
+// makes them for the same studies and choices.
 #include <QApplication>
 #include <QBrush>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -32,6 +35,8 @@
 #include "../print/PrintRecorder.h"
 #include "RecordingSeams.h"
 #include "UiTest.h"
+#include "kelvara/pool_covariate.h"
+#include "kelvara/study_csv.h"
 #include "kelvara/ui/AnalysisSettings.h"
 #include "kelvara/ui/NewestJobRunner.h"
 #include "kelvara/ui/PoolFit.h"
@@ -100,6 +105,63 @@ QString TelomeraseTabSeparated(const QString& header) {
             QStringList(row.begin(), row.end()).join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     }
     return text;
+}
+
+// Six studies in two settings, three each, the first level in the file not
+// the first in the alphabet; "year" is a number with two values.
+constexpr char kSettingStudies[] =
+    "id\ta\tb\tc\td\tsetting\tyear\n"
+    "P1\t20\t5\t10\t65\tprimary\t2001\n"
+    "H1\t45\t6\t5\t80\thospital\t2005\n"
+    "P2\t15\t8\t9\t70\tprimary\t2001\n"
+    "H2\t38\t10\t4\t60\thospital\t2005\n"
+    "P3\t30\t12\t14\t90\tprimary\t2001\n"
+    "H3\t50\t4\t8\t95\thospital\t2005\n";
+
+// The fixture with one of its two covariate columns left out.
+QString SettingStudies(const QString& column) {
+    const int drop = column == QStringLiteral("setting") ? 6 : 5;
+    QStringList lines;
+    for (const QString& line : QString::fromLatin1(kSettingStudies).split(QLatin1Char('\n'))) {
+        QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() > drop) {
+            fields.removeAt(drop);
+        }
+        lines.append(fields.join(QLatin1Char('\t')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The engine's analysis of the fixture's studies, as the window asks for it.
+kelvara::CovariateResult EngineCovariate(const QString& column,
+                                         const kelvara::CovariateOptions& covariate) {
+    QString csv = SettingStudies(column);
+    csv.replace(QLatin1Char('\t'), QLatin1Char(','));
+    const kelvara::StudiesCsv read =
+        kelvara::ReadStudiesCsv(csv.toStdString(), column.toStdString());
+    kelvara::PoolOptions options;
+    options.leaveOneOut = false;
+    return kelvara::PoolWithCovariate(read.studies, read.column, options, covariate);
+}
+
+// Each cell of the window's tables as the engine's tables make it.
+void CompareTables(const QList<kelvara::ui::ResultTableModel*>& shown,
+                   const std::vector<kelvara::ResultTable>& engine) {
+    QCOMPARE(shown.size(), qsizetype(engine.size()));
+    for (std::size_t k = 0; k < engine.size(); ++k) {
+        kelvara::ui::ResultTableModel expected;
+        expected.SetTable(engine[k]);
+        const kelvara::ui::ResultTableModel* model = shown[qsizetype(k)];
+        QCOMPARE(model->Table().heading, engine[k].heading);
+        QCOMPARE(model->rowCount(), int(engine[k].rows.size()));
+        QCOMPARE(model->columnCount(), expected.columnCount());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            for (int column = 0; column < model->columnCount(); ++column) {
+                QCOMPARE(model->index(row, column).data().toString(),
+                         expected.index(row, column).data().toString());
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -467,6 +529,123 @@ class TestPoolWindow : public QObject {
         QTest::keyClicks(post->PretestFld(), QStringLiteral("50"));
         QCOMPARE(services_.analysis.Pretest(), std::optional<double>(0.5));
         QVERIFY(Near(post->Current()->positive.probability, 8.74 / 9.74, 5e-3));
+    }
+
+    // A pasted header with one more column names the covariate: the levels
+    // in the file's order, the tables the engine's, Copy carrying them.
+    void pastedCovariateGivesTheEnginesTables() {
+        PoolWnd* window = OpenWindow();
+        window->PasteText(SettingStudies(QStringLiteral("setting")));
+        QVERIFY(WaitForFit(window));
+        QCOMPARE(window->CovariateEdt()->text(), QStringLiteral("setting"));
+        StudyTableModel* studies = window->Studies();
+        QCOMPARE(studies->headerData(StudyTableModel::kCovariateColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("setting"));
+        QCOMPARE(studies->index(1, StudyTableModel::kCovariateColumn).data().toString(),
+                 QStringLiteral("hospital"));
+        QCOMPARE(window->BaselineCmb()->count(), 2);
+        QCOMPARE(window->BaselineCmb()->itemText(0), QStringLiteral("primary"));
+        QCOMPARE(window->BaselineCmb()->itemText(1), QStringLiteral("hospital"));
+        QCOMPARE(window->CovariateKindCmb()->currentIndex(), int(PoolWnd::kCategoricalItem));
+        QCOMPARE(window->Tabs()->count(), 5);
+        QVERIFY(window->Shown() && window->Shown()->covariate);
+        kelvara::CovariateOptions covariate(std::string("setting"));
+        covariate.categorical = true;
+        covariate.baseline = "primary";
+        const kelvara::CovariateResult engine =
+            EngineCovariate(QStringLiteral("setting"), covariate);
+        QVERIFY(engine.ok);
+        const std::vector<kelvara::ResultTable> tables = kelvara::CovariateTables(engine);
+        QCOMPARE(tables.size(), std::size_t(3));
+        CompareTables(window->CovariateModels(), tables);
+        CompareTables({window->PooledModel()}, {kelvara::PooledEstimatesTable(engine.pooling)});
+        QVERIFY(!window->PostTestBtn()->isEnabled());
+        // Copy: the pooled estimates, then each covariate table unrounded.
+        QTest::mouseClick(window->CopyBtn(), Qt::LeftButton);
+        const QString copied = QApplication::clipboard()->text();
+        for (const kelvara::ResultTable& table : tables) {
+            kelvara::ui::ResultTableModel expected;
+            expected.SetTable(table);
+            QVERIFY(copied.contains(expected.UnroundedTabSeparated()));
+        }
+        // Saved, the column comes back under its name.
+        const kelvara::StudiesCsv saved =
+            kelvara::ReadStudiesCsv(studies->CsvText(), "setting");
+        QVERIFY(saved.columnFound);
+        QCOMPARE(saved.column, (std::vector<std::string>{"primary", "hospital", "primary",
+                                                         "hospital", "primary", "hospital"}));
+    }
+
+    // Another baseline, separate fits, and the other kind: each refits and
+    // shows the engine's result for the new choice.
+    void changedChoicesRefit() {
+        PoolWnd* window = OpenWindow();
+        window->PasteText(SettingStudies(QStringLiteral("setting")));
+        QVERIFY(WaitForFit(window));
+        window->BaselineCmb()->setCurrentIndex(1);
+        QVERIFY(window->Runner()->Busy());
+        QVERIFY(WaitForFit(window));
+        kelvara::CovariateOptions covariate(std::string("setting"));
+        covariate.categorical = true;
+        covariate.baseline = "hospital";
+        CompareTables(window->CovariateModels(),
+                      kelvara::CovariateTables(EngineCovariate(QStringLiteral("setting"), covariate)));
+        window->SeparateChk()->setChecked(true);
+        QVERIFY(WaitForFit(window));
+        covariate.separate = true;
+        CompareTables(window->CovariateModels(),
+                      kelvara::CovariateTables(EngineCovariate(QStringLiteral("setting"), covariate)));
+        window->SeparateChk()->setChecked(false);
+        QVERIFY(WaitForFit(window));
+
+        // A numeric column is read as continuous until made categorical.
+        window->Studies()->SetRows({});
+        window->CovariateEdt()->clear();
+        window->PasteText(SettingStudies(QStringLiteral("year")));
+        QVERIFY(WaitForFit(window));
+        QCOMPARE(window->CovariateEdt()->text(), QStringLiteral("year"));
+        QCOMPARE(window->CovariateKindCmb()->currentIndex(), int(PoolWnd::kContinuousItem));
+        QVERIFY(!window->BaselineCmb()->isEnabled());
+        kelvara::CovariateOptions year(std::string("year"));
+        const kelvara::CovariateResult slopes = EngineCovariate(QStringLiteral("year"), year);
+        QCOMPARE(slopes.kind, kelvara::CovariateKind::Continuous);
+        CompareTables(window->CovariateModels(), kelvara::CovariateTables(slopes));
+        window->CovariateKindCmb()->setCurrentIndex(PoolWnd::kCategoricalItem);
+        QVERIFY(WaitForFit(window));
+        year.categorical = true;
+        year.baseline = "2001";
+        const kelvara::CovariateResult levels = EngineCovariate(QStringLiteral("year"), year);
+        QCOMPARE(levels.kind, kelvara::CovariateKind::Categorical);
+        CompareTables(window->CovariateModels(), kelvara::CovariateTables(levels));
+    }
+
+    // An empty value leaves its study out, named with the reason; a name
+    // that is no column of the table pools nothing and says so.
+    void emptyValueAndUnknownName() {
+        PoolWnd* window = OpenWindow();
+        window->PasteText(SettingStudies(QStringLiteral("setting")));
+        QVERIFY(WaitForFit(window));
+        StudyTableModel* studies = window->Studies();
+        QVERIFY(studies->setData(studies->index(2, StudyTableModel::kCovariateColumn), QString()));
+        QVERIFY(WaitForFit(window));
+        QVERIFY(window->Shown());
+        const QString listed = window->StudyResultsModel()->TabSeparated();
+        QVERIFY(listed.contains(QStringLiteral("P2")));
+        QVERIFY(listed.contains(QStringLiteral("no value of \"setting\"")));
+        QCOMPARE(window->Shown()->covariate->pooling.studies.size(), std::size_t(5));
+
+        window->CovariateEdt()->setText(QStringLiteral("country"));
+        QVERIFY(!window->Shown());
+        QVERIFY(window->StatusTxt()->text().contains(
+            QStringLiteral("No column is named \"country\"")));
+        QVERIFY(window->CovariateModels().isEmpty() ||
+                window->CovariateModels().front()->rowCount() == 0);
+        // Cleared, the window pools as it does without a covariate.
+        window->CovariateEdt()->clear();
+        QVERIFY(WaitForFit(window));
+        QCOMPARE(window->Tabs()->count(), 4);
+        QVERIFY(window->Shown() && !window->Shown()->covariate);
+        QVERIFY(window->PostTestBtn()->isEnabled());
     }
 };
 

@@ -37,6 +37,7 @@
 #include "RandomPlanEvents.h"
 #include "RandomPoolEvents.h"
 #include "RandomPostTestEvents.h"
+#include "RandomRocEvents.h"
 #include "UiTest.h"
 #include "kelvara/menu/Menu.h"
 #include "kelvara/ui/CalculationStore.h"
@@ -97,6 +98,7 @@ class RandomEventsTest : public QObject {
         windows_.push_back({std::make_unique<kelvara::testing::PairedEvents>(run_), 14});
         windows_.push_back({std::make_unique<kelvara::testing::PlanEvents>(run_), 14});
         windows_.push_back({std::make_unique<kelvara::testing::PostTestEvents>(run_), 6});
+        windows_.push_back({std::make_unique<kelvara::testing::RocEvents>(run_), 22});
     }
 
     // A popup (a menu of the bar, a context menu, the scroll bar's menu that

@@ -193,6 +193,39 @@ const bad = engine.answer({ analysis: 'pool', csv: badCsv });
 assert.deepEqual(bad.badRows.map((row) => `line ${row.line}: ${row.message}`),
                  poolRun([], badCsv).stderr.trim().split('\n').map((line) => line.replace(/^kelvara-report: /, '')));
 
+// Pooling with a covariate: the answer, without the page's members, is the
+// object --pool --covariate --json writes for the same rows and choices; a
+// baseline that is no level gets the command line's sentence, a name that
+// is no column a sentence naming it (the command line exits 3 for both).
+const settingRows = [['P1', 20, 5, 10, 65, 'primary', 2001], ['H1', 45, 6, 5, 80, 'hospital', 2005],
+                     ['P2', 15, 8, 9, 70, 'primary', 2001], ['H2', 38, 10, 4, 60, 'hospital', 2005],
+                     ['P3', 30, 12, 14, 90, 'primary', 2003], ['H3', 50, 4, 8, 95, 'hospital', 2007]];
+const covariateCsv = (column) => [`id,a,b,c,d,${column}`,
+  ...settingRows.map((row) => [...row.slice(0, 5), row[column === 'setting' ? 5 : 6]].join(','))].join('\n');
+for (const [column, choices, args] of [
+  ['setting', {}, []],
+  ['setting', { categorical: true, baseline: 'hospital', separate: true }, ['--categorical', '--baseline', 'hospital', '--separate']],
+  ['year', { model: 'reitsma' }, ['--model', 'reitsma']],
+]) {
+  const csv = covariateCsv(column);
+  const answer = engine.answer({ analysis: 'pool', csv, leaveOneOut: true, covariate: column, ...choices });
+  const json = Object.fromEntries(Object.entries(answer).filter(([key]) => !poolPageMembers.includes(key)));
+  assert.deepEqual(json, JSON.parse(poolRun(['--json', '--covariate', column, ...args], csv).stdout),
+                   `--pool --covariate of ${JSON.stringify(choices)}`);
+  assert.deepEqual(answer.tables.slice(2).map((table) => table.heading),
+                   column === 'year' ? ['Meta-Regression on year', 'Tests of the Covariate and Heterogeneity']
+                     : ['Pooled Estimates by setting', 'Levels against the Baseline "' + (choices.baseline ?? 'primary') + '"',
+                        'Tests of the Covariate and Heterogeneity']);
+  checked++;
+}
+const notLevel = poolRun(['--covariate', 'setting', '--baseline', 'rural'], covariateCsv('setting'));
+assert.equal(notLevel.status, 3);
+assert.deepEqual(engine.answer({ analysis: 'pool', csv: covariateCsv('setting'), covariate: 'setting', baseline: 'rural' }),
+                 { error: notLevel.stderr.trim().replace(/^kelvara-report: /, '') });
+assert.equal(poolRun(['--covariate', 'country'], covariateCsv('setting')).status, 3);
+assert.deepEqual(engine.answer({ analysis: 'pool', csv: covariateCsv('setting'), covariate: 'country' }),
+                 { error: 'No column is named "country": a header line must name the covariate.' });
+
 // ROC analysis: the answer, without the page's members, is the object
 // --roc --json writes for the same patients (from standard input) and
 // options; a file that cannot be analysed gets the command line's sentence.
@@ -213,7 +246,15 @@ const labelled = 'ID,marker,outcome,score\r\n' + Array.from({ length: 40 }, (_, 
   const score = String(Math.round(((i * 13) % 9) - (sick ? 3 : 0)));
   return `${i + 1}, ${marker} ,${sick ? 'ill' : 'well'},${score}\r\n`;
 }).join('');
-const rocPageMembers = ['tables', 'text', 'curveSvg', 'dotSvg', 'criterionSvg'];
+// Three tests in three centres, one of which has no patient with the
+// disorder; a value missing in one test, ties within and across the tests.
+const centres = 'id,outcome,a,b,c,centre\n' + Array.from({ length: 45 }, (_, i) => {
+  const centre = ['east', 'west', 'mid'][i % 3];
+  const sick = centre !== 'mid' && (i * 7) % 4 < 2;
+  const c = i === 10 ? 'NA' : String((i * 5) % 4 + (sick ? 1 : 0));
+  return `${i + 1},${sick ? 1 : 0},${((i * 3) % 8) + (sick ? 2 : 0)},${(i * 11) % 6 + (sick ? 1.5 : 0)},${c},${centre}\n`;
+}).join('');
+const rocPageMembers = ['tables', 'text', 'curveSvg', 'dotSvg', 'criterionSvg', 'cutoffPairs'];
 for (const [csv, request, args] of [
   [ctRatings, {}, []],
   [ctRatings, { level: '0.9', method: 'exact', criteria: true, aucInterval: 'logit', bands: 'rating=2,3,4,5',
@@ -228,6 +269,10 @@ for (const [csv, request, args] of [
     '--bands', 'marker=2,4', '--bands', 'score=-2,0,2', '--method', 'jeffreys']],
   [labelled, { reference: 'outcome', positive: 'well', tests: ['score'] },
    ['--reference', 'outcome', '--positive', 'well', '--test', 'score']],
+  [centres, { tests: ['c', 'a', 'b'], group: 'centre', level: '0.9' },
+   ['--test', 'c', '--test', 'a', '--test', 'b', '--group', 'centre', '--level', '0.9']],
+  [centres, { tests: ['b', 'c'], group: 'centre', direction: 'c=lower' },
+   ['--test', 'b', '--test', 'c', '--group', 'centre', '--direction', 'c=lower']],
 ]) {
   const answer = engine.answer({ analysis: 'roc', csv, ...request });
   const json = Object.fromEntries(Object.entries(answer).filter(([key]) => !rocPageMembers.includes(key)));
@@ -241,6 +286,37 @@ for (const [csv, request, args] of [
   }
   checked++;
 }
+// Two tests at their cut-offs: the eight counts, tallied here (test 1 the
+// earlier column, whatever the order of the cut-offs), are those whose
+// comparison --roc with the two cut-offs writes; with one cut-off or three
+// there is no pair.
+const centreRows = centres.trim().split('\n').slice(1).map((line) => line.split(','));
+for (const [cutoffs, direction] of [[['c=2', 'a=4'], []], [['a=3.5', 'b=2'], ['b=lower']]]) {
+  const tests = ['a', 'b', 'c'];
+  const answer = engine.answer({ analysis: 'roc', csv: centres, tests, cutoff: cutoffs, direction });
+  const cut = Object.fromEntries(cutoffs.map((text) => text.split('=')).map(([name, v]) => [name, Number(v)]));
+  const [first, second] = tests.filter((name) => name in cut);
+  const column = { a: 2, b: 3, c: 4 };
+  const positive = (row, name) => (direction.includes(`${name}=lower`) ? Number(row[column[name]]) <= cut[name]
+    : Number(row[column[name]]) >= cut[name]);
+  const counts = { s11: 0, s10: 0, s01: 0, s00: 0, r11: 0, r10: 0, r01: 0, r00: 0 };
+  for (const row of centreRows.filter((r) => r[column[first]] !== 'NA' && r[column[second]] !== 'NA')) {
+    counts[`${row[1] === '1' ? 's' : 'r'}${positive(row, first) ? 1 : 0}${positive(row, second) ? 1 : 0}`]++;
+  }
+  assert.deepEqual(answer.cutoffPairs, { test1: first, test2: second, counts: Object.values(counts) }, cutoffs.join(' '));
+  const args = [...tests.flatMap((name) => ['--test', name]), ...cutoffs.flatMap((text) => ['--cutoff', text]),
+                ...direction.flatMap((text) => ['--direction', text])];
+  const paired = rocRun(['--json', ...args], centres);
+  assert.equal(paired.status, 0, paired.stderr);
+  assert.deepEqual(JSON.parse(paired.stdout), JSON.parse(nativeRun(['--paired', '--json', '--', ...Object.values(counts).map(String)])),
+                   `--roc ${args.join(' ')} is --paired of the counts`);
+  checked++;
+}
+for (const cutoff of [['a=3'], ['a=3', 'b=2', 'c=1']]) {
+  const answer = engine.answer({ analysis: 'roc', csv: centres, tests: ['a', 'b', 'c'], cutoff });
+  assert.ok(answer.tests.length === 3 && answer.cutoffPairs === undefined, cutoff.join(' '));
+}
+
 // Bad files: the command line's message, which names the line.
 for (const [csv, request, args] of [
   [ctRatings.replace('\n5,0,1\n', '\n5,2,1\n'), {}, []],

@@ -3,11 +3,15 @@
 // studies" and "ROC analysis" in the system's Chromium or Firefox, opened
 // from disk: their numbers against published values and computations done
 // here, messages of bad input, the drawings, a cut-off handed to the grid,
-// phone width, nothing stored and no network request of any kind.
-//   node page_sections_test.mjs PAGE.html BROWSER OUTPUT_DIR
+// the comparison of several tests' areas and two tests' cut-offs handed to
+// the section of two tests against kelvara-report, phone width, nothing
+// stored and no network request of any kind.
+//   node page_sections_test.mjs PAGE.html BROWSER OUTPUT_DIR KELVARA_REPORT...
 // BROWSER is the path of chromium or of firefox-esr; Firefox's screenshots
-// are named with -firefox.
+// are named with -firefox. KELVARA_REPORT is the command with its first
+// arguments: the native binary, or node and the WASI runner.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -15,7 +19,7 @@ import { pathToFileURL } from 'node:url';
 
 import { finish, guardedPage, isFirefox, launchBrowser } from './browser.mjs';
 
-const [pagePath, browserPath, outputDir] = process.argv.slice(2);
+const [pagePath, browserPath, outputDir, ...reportCommand] = process.argv.slice(2);
 const pageUrl = pathToFileURL(pagePath).href;
 const firefox = isFirefox(browserPath);
 const shot = (name) => join(outputDir, firefox ? `${name}-firefox.png` : `${name}.png`);
@@ -37,6 +41,31 @@ const exactPower = (n, expected, minimum, level) => {
   let x = 0;
   while (x <= n && upperTail(x, n, minimum) >= (1 - level) / 2) x++;
   return x > n ? 0 : upperTail(x, n, expected);
+};
+
+// kelvara-report's text for `args`, the CSV `input` on standard input.
+const report = (args, input = '') => {
+  const result = spawnSync(reportCommand[0], [...reportCommand.slice(1), ...args], { input, encoding: 'utf8' });
+  if (result.error) throw result.error;
+  assert.equal(result.status, 0, `kelvara-report ${args.join(' ')}: ${result.stderr}`);
+  return result.stdout;
+};
+// The lines of the table headed `heading` in kelvara-report's text: its
+// conditions line and the rows under the column titles, up to an empty line.
+function textTable(text, heading) {
+  const lines = text.split('\r\n');
+  const start = lines.indexOf(heading);
+  assert.ok(start >= 0, `no table "${heading}" in\n${text}`);
+  const end = lines.indexOf('', start + 4);
+  return { conditions: lines[start + 1], rows: lines.slice(start + 4, end < 0 ? undefined : end) };
+}
+// A row's cells (label, estimate, lower, upper, then method or note) laid
+// out in the text's columns.
+const textLine = ([label, estimate = '', lower = '', upper = '', ...words]) => {
+  let line = label.padEnd(44) + estimate.padStart(13);
+  if (lower !== '' || upper !== '') line += lower.padStart(13) + upper.padStart(13);
+  const note = words.filter((word) => word !== '').join('; ');
+  return note === '' ? line : `${line}  ${note}`;
 };
 
 const profile = mkdtempSync(join(tmpdir(), 'kelvara-browser-'));
@@ -398,6 +427,159 @@ try {
   await page.waitForFunction(() => document.querySelector('#roc-message').textContent !== '', { timeout: 20000 });
   assert.match(await text('#roc-message'), /line 6\b/);
   assert.equal(await hidden('#roc-results'), true);
+
+  // ---- ROC analysis: comparing tests ------------------------------------------
+  // Three tests of 36 patients in three sites, one value missing: the page's
+  // comparison tables are kelvara-report --roc's for the same choices.
+  const sites = ['north', 'south', 'east'];
+  const fixture = Array.from({ length: 36 }, (_, i) => ({
+    ill: (i * 7) % 5 < 2, m1: ((i * 13) % 17) / 2, m2: (i * 5) % 11, m3: i === 4 ? null : (i * 11) % 7, site: sites[i % 3],
+  })).map((p) => ({ ...p, m1: p.m1 + (p.ill ? 3 : 0), m2: p.m2 + (p.ill ? 2 : 0), m3: p.m3 === null ? null : p.m3 + (p.ill ? 1 : 0) }));
+  const fixtureCsv = ['id,disorder,m1,m2,m3,site', ...fixture.map((p, i) =>
+    [i + 1, p.ill ? 1 : 0, p.m1, p.m2, p.m3 ?? 'NA', p.site].join(','))].join('\n') + '\n';
+  await page.$eval('#roc-rows', (field, csv) => {
+    field.value = csv;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  }, fixtureCsv);
+  // Every column a test at first: the sites are no numbers.
+  await page.waitForFunction(() => /site/.test(document.querySelector('#roc-message').textContent), { timeout: 20000 });
+  assert.equal(await hidden('#roc-results'), true);
+  assert.deepEqual(await page.$$eval('#roc-group option', (l) => l.map((o) => [o.value, o.textContent])),
+                   [['', 'none'], ['m1', 'm1'], ['m2', 'm2'], ['m3', 'm3'], ['site', 'site']]);
+  assert.equal(await page.$eval('#roc-group', (e) => e.value), '', 'no groups at first');
+  await page.select('#roc-group', 'site');
+  await analysedSoon();
+  assert.deepEqual(await page.$$eval('#roc-test-list label', (l) => l.map((e) => e.textContent)), ['m1', 'm2', 'm3'],
+                   'the group column is no test');
+  // The result blocks after the tests' own: heading, conditions and cells.
+  const comparisonTables = () => page.$$eval('#roc-tables > *', (blocks) => {
+    const start = blocks.findIndex((b) => b.tagName === 'H3' && b.textContent === 'Comparisons');
+    return start < 0 ? [] : blocks.slice(start + 1).map((block) => ({
+      heading: block.querySelector('h3').textContent,
+      conditions: block.querySelector('p').textContent,
+      rows: [...block.querySelectorAll('tbody tr')].map((row) => [...row.children].map((c) => c.textContent)),
+    }));
+  });
+  const sameTables = (shown, text, what) => {
+    for (const table of shown) {
+      const expected = textTable(text, table.heading);
+      assert.equal(table.conditions, expected.conditions, `conditions of ${table.heading}, ${what}`);
+      assert.deepEqual(table.rows.map(textLine), expected.rows, `${table.heading}, ${what}`);
+    }
+  };
+  let compared = await comparisonTables();
+  assert.deepEqual(compared.map((t) => t.heading), ['Comparison of Areas', 'Test That All 3 Areas Are Equal',
+                                                     'Areas by Group: m1', 'Areas by Group: m2', 'Areas by Group: m3']);
+  // The patients with a value for every test: all but the one whose m3 is missing.
+  assert.match(compared[0].conditions, /on the 35 patients with a value for every test \(15 with the disorder, 20 without\)/);
+  assert.deepEqual(compared[0].rows.map((row) => row[0]).slice(3), ['m2 - m1', 'm3 - m1', 'm3 - m2']);
+  sameTables(compared, report(['--roc', '-', '--test', 'm1', '--test', 'm2', '--test', 'm3', '--group', 'site'], fixtureCsv),
+             'three tests by site');
+  await (await page.$('#roc')).screenshot({ path: shot('kelvara-page-roc-compare') });
+  // Two tests at 90%: the pair alone, without the global test.
+  await page.click('#roc-test-list input[data-test="m3"]');
+  await page.select('#ci-level', '0.9');
+  await page.waitForFunction(() => [...document.querySelectorAll('#roc-tables .result h3')].map((h) => h.textContent)
+    .join('|').endsWith('Comparison of Areas|Areas by Group: m1|Areas by Group: m2'), { timeout: 20000 });
+  compared = await comparisonTables();
+  assert.equal(compared.length, 3);
+  assert.match(compared[0].conditions, /^90% .* on the 36 patients/);
+  sameTables(compared, report(['--roc', '-', '--level', '0.9', '--test', 'm1', '--test', 'm2', '--group', 'site'], fixtureCsv),
+             'two tests by site at 90%');
+  await page.select('#ci-level', '0.95');
+  await page.click('#roc-test-list input[data-test="m3"]');
+  await page.waitForFunction(() => [...document.querySelectorAll('#roc-test option')].length === 3, { timeout: 20000 });
+
+  // A cut-off for m3, then one for m1; each test keeps its own. The eight
+  // counts at them, tallied here on the patients with both values, m1 (the
+  // earlier column) test 1.
+  const pairText = () => text('#roc-pair-text');
+  await page.select('#roc-test', 'm3');
+  await setField('#roc-cutoff', '3');
+  await page.waitForFunction(() => document.querySelector('#roc-pair-text').textContent.startsWith('Cut-off chosen'),
+                             { timeout: 20000 });
+  assert.equal(await pairText(),
+               'Cut-off chosen: m3 >= 3. Choose one for a second test to compare the two tests at their cut-offs.');
+  assert.equal(await hidden('#roc-compare'), true);
+  await page.select('#roc-test', 'm1');
+  assert.equal(await page.$eval('#roc-cutoff', (e) => e.value), '', 'm1 has no cut-off yet');
+  await setField('#roc-cutoff', '5');
+  await page.waitForFunction(() => !document.querySelector('#roc-compare').hidden, { timeout: 20000 });
+  assert.equal(await pairText(), 'Cut-offs chosen: m1 >= 5 (test 1) and m3 >= 3 (test 2).');
+  await page.select('#roc-test', 'm3');
+  assert.equal(await page.$eval('#roc-cutoff', (e) => e.value), '3', 'm3 keeps its cut-off');
+  const pairCounts = { s11: 0, s10: 0, s01: 0, s00: 0, r11: 0, r10: 0, r01: 0, r00: 0 };
+  for (const p of fixture.filter((p) => p.m3 !== null)) {
+    pairCounts[`${p.ill ? 's' : 'r'}${p.m1 >= 5 ? 1 : 0}${p.m3 >= 3 ? 1 : 0}`]++;
+  }
+  const tallied = Object.values(pairCounts).map(String);
+  assert.equal(tallied.reduce((sum, n) => sum + Number(n), 0), 35);
+  await page.click('#roc-compare');
+  await page.waitForFunction(() => location.hash === '#paired' && !document.querySelector('#paired').hidden &&
+                                   !document.querySelector('#paired-results').hidden, { timeout: 10000 });
+  assert.deepEqual(await analysesShown(), ['#paired']);
+  assert.deepEqual(await page.$$eval('#paired .count', (l) => l.map((e) => [e.id.slice(7), e.value])).then(Object.fromEntries),
+                   Object.fromEntries(Object.entries(pairCounts).map(([name, n]) => [name, String(n)])));
+  assert.equal(await text('#paired-source'), 'From the ROC analysis: test 1 is m1 >= 5, test 2 is m3 >= 3.');
+  assert.equal(await text('#paired-message'), '');
+  const pairedTables = await page.$$eval('#paired-results .result', (blocks) => blocks.map((block) => ({
+    heading: block.querySelector('h3').textContent,
+    conditions: block.querySelector('p').textContent,
+    rows: [...block.querySelectorAll('tbody tr')].map((row) => [...row.children].map((c) => c.textContent)),
+  })));
+  assert.equal(pairedTables.length, 3);
+  sameTables(pairedTables, report(['--paired', '--', ...tallied]), 'the paired counts');
+  // kelvara-report --roc with the two cut-offs writes that same comparison.
+  const cutoffText = report(['--roc', '-', '--test', 'm1', '--test', 'm3', '--cutoff', 'm3=3', '--cutoff', 'm1=5'], fixtureCsv);
+  sameTables(pairedTables, cutoffText, 'the cut-offs of --roc');
+  await page.screenshot({ path: shot('kelvara-page-roc-paired'), fullPage: true });
+  // Editing a count: it is no longer the ROC analysis's.
+  await setField('#paired-s11', String(pairCounts.s11 + 1));
+  assert.equal(await hidden('#paired-source'), true);
+  await page.goBack();
+  await page.waitForFunction(() => location.hash === '#roc' && !document.querySelector('#roc').hidden, { timeout: 10000 });
+
+  // ---- Pool studies with a covariate -------------------------------------------
+  // Six studies in two settings pasted with their header: the extra column
+  // is offered as the covariate, its levels as the baseline in the file's
+  // order, and every table shown is kelvara-report --covariate's; another
+  // baseline or separate fits, likewise.
+  await openAnalysis('#pool');
+  await setField('#pool-pretest', '');
+  await page.select('#pool-model', 'glmm');
+  await pasteRows(['id\ta\tb\tc\td\tsetting', 'P1\t20\t5\t10\t65\tprimary', 'H1\t45\t6\t5\t80\thospital',
+                   'P2\t15\t8\t9\t70\tprimary', 'H2\t38\t10\t4\t60\thospital', 'P3\t30\t12\t14\t90\tprimary',
+                   'H3\t50\t4\t8\t95\thospital'].join('\n'));
+  const poolTableSoon = (heading) => page.waitForFunction((h) => [...document.querySelectorAll('#pool-tables h3')]
+    .some((title) => title.textContent === h), { timeout: 20000 }, heading);
+  const poolTables = () => page.$$eval('#pool-tables .result', (blocks) => blocks.map((block) => ({
+    heading: block.querySelector('h3').textContent,
+    conditions: block.querySelector('p').textContent,
+    // A table without limits (the tests) laid out as the others, their cells empty.
+    rows: [...block.querySelectorAll('tbody tr')].map((row) => [...row.children].map((c) => c.textContent))
+      .map((cells) => (cells.length === 4 ? [cells[0], cells[1], '', '', cells[2], cells[3]] : cells)),
+  })));
+  await poolTableSoon('Levels against the Baseline "primary"');
+  assert.equal(await page.$eval('#pool-covariate', (e) => e.value), 'setting');
+  assert.deepEqual(await page.$$eval('#pool-baseline option', (l) => l.map((o) => o.value)), ['primary', 'hospital']);
+  const settingCsv = await page.$eval('#pool-rows', (e) => e.value);
+  let poolShown = await poolTables();
+  assert.deepEqual(poolShown.map((table) => table.heading).slice(2),
+                   ['Pooled Estimates by setting', 'Levels against the Baseline "primary"',
+                    'Tests of the Covariate and Heterogeneity']);
+  sameTables(poolShown, report(['--pool', '-', '--covariate', 'setting'], settingCsv), 'the covariate setting');
+  await page.screenshot({ path: shot('kelvara-page-pool-covariate'), fullPage: true });
+  await page.select('#pool-baseline', 'hospital');
+  await poolTableSoon('Levels against the Baseline "hospital"');
+  sameTables(await poolTables(), report(['--pool', '-', '--covariate', 'setting', '--baseline', 'hospital'], settingCsv),
+             'the baseline hospital');
+  await page.click('#pool-separate');
+  await page.waitForFunction(() => [...document.querySelectorAll('#pool-tables .result p')]
+    .some((p) => p.textContent === 'each level pooled on its own'), { timeout: 20000 });
+  sameTables(await poolTables(),
+             report(['--pool', '-', '--covariate', 'setting', '--baseline', 'hospital', '--separate'], settingCsv),
+             'separate fits');
+  await page.click('#pool-separate');
 
   // Phone width: nothing wider than the screen but what scrolls in its own box.
   await page.setViewport({ width: 360, height: 740 });

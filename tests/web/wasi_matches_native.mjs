@@ -172,14 +172,34 @@ for (const file of poolFiles) {
       cases.push({ args: ['--pool', file, '--json', '--model', model, '--level', level,
                           '--method', 'exact', '--pretest', '0.3'] });
     }
+    for (const plot of ['forest', 'sroc']) {
+      cases.push({ args: ['--pool', file, '--model', model, '--svg', plot] });
+    }
   }
+}
+// A covariate: Kearon's symptomatic and asymptomatic patients (two levels),
+// and a continuous one.
+const kearon = join(dataFolder, 'kearon1998.csv');
+for (const model of ['glmm', 'reitsma']) {
+  for (const extra of [[], ['--json'], ['--separate'], ['--json', '--baseline', 'asymptomatic']]) {
+    cases.push({ args: ['--pool', kearon, '--covariate', 'patients', '--model', model, ...extra],
+                 succeeds: true });
+  }
+}
+const withPrevalence = studies(24).trim().split('\n').map((line, i) =>
+  `${line},${i === 0 ? 'prevalence' : (0.05 + random(60) / 100).toFixed(2)}`);
+const continuous = join(scratch, 'studies_prevalence.csv');
+writeFileSync(continuous, `${withPrevalence.join('\n')}\n`);
+for (const model of ['glmm', 'reitsma']) {
+  cases.push({ args: ['--pool', continuous, '--covariate', 'prevalence', '--model', model, '--json'],
+               succeeds: true });
 }
 
 // The ROC analysis of a marker and a score.
-const rocRows = ['id,outcome,marker,score'];
+const rocRows = ['id,outcome,marker,score,site'];
 for (let i = 0; i < 120; i++) {
   const sick = random(3) === 0;
-  rocRows.push(`${i + 1},${sick ? 'yes' : 'no'},${random(40) + (sick ? 12 : 0)}.${random(10)},${random(9) + (sick ? 2 : 0)}`);
+  rocRows.push(`${i + 1},${sick ? 'yes' : 'no'},${random(40) + (sick ? 12 : 0)}.${random(10)},${random(9) + (sick ? 2 : 0)},${random(2) ? 'north' : 'south'}`);
 }
 const rocFile = join(scratch, 'roc.csv');
 writeFileSync(rocFile, `${rocRows.join('\n')}\n`);
@@ -189,7 +209,13 @@ for (const level of ['0.8', '0.95', '0.999']) {
                         '--level', level, '--method', 'jeffreys'] });
     cases.push({ args: ['--roc', rocFile, ...json, '--reference', 'outcome', '--positive', 'yes',
                         '--test', 'marker', '--test', 'score', '--level', level] });
+    cases.push({ args: ['--roc', rocFile, ...json, '--reference', 'outcome', '--positive', 'yes',
+                        '--test', 'marker', '--test', 'score', '--group', 'site', '--level', level] });
   }
+}
+for (const plot of ['roc', 'dot', 'criterion']) {
+  cases.push({ args: ['--roc', rocFile, '--reference', 'outcome', '--positive', 'yes',
+                      '--test', 'marker', '--svg', plot], succeeds: true });
 }
 
 // The batch files, and the largest inputs the page takes.
@@ -219,22 +245,6 @@ const hundredThousand = join(scratch, 'hundred_thousand.csv');
 writeFileSync(hundredThousand, `id,a,b,c,d\n${millionRows.slice(0, 100000).join('\n')}\n`);
 cases.push({ args: ['--ci', '--batch', hundredThousand], succeeds: true, lines: 100001, toFile: true });
 
-// The pooling's JSON: the same members and texts, and numbers within 1e-12
-// of each other. Its fits iterate over Eigen's linear algebra, whose sums
-// run in another order with the native build's vector instructions than in
-// WebAssembly's scalar code, so their last digits may differ; the text,
-// rounded, is the same byte for byte.
-const closeJson = (a, b, path = '') => {
-  if (typeof a === 'number' && typeof b === 'number') {
-    assert.ok(Math.abs(a - b) <= 1e-12 * Math.max(Math.abs(a), Math.abs(b)), `${path}: ${a} vs ${b}`);
-  } else if (a !== null && b !== null && typeof a === 'object' && typeof b === 'object') {
-    assert.deepEqual(Object.keys(a), Object.keys(b), `members of ${path}`);
-    for (const key of Object.keys(a)) closeJson(a[key], b[key], `${path}.${key}`);
-  } else {
-    assert.equal(a, b, path);
-  }
-};
-
 let failures = 0;
 for (const { args, input, succeeds, lines, toFile } of cases) {
   const expected = run(native, args, input, toFile);
@@ -244,11 +254,7 @@ for (const { args, input, succeeds, lines, toFile } of cases) {
     if (succeeds) assert.equal(expected.status, 0, `native exit status of ${name}`);
     if (lines) assert.equal(expected.lines, lines, `lines of ${name}`);
     assert.equal(got.status, expected.status, `exit status of ${name}`);
-    if (args.includes('--pool') && args.includes('--json') && expected.status === 0) {
-      closeJson(JSON.parse(got.out.toString()), JSON.parse(expected.out.toString()), name);
-    } else {
-      assert.ok(got.out.equals(expected.out), `standard output of ${name}:\n${got.out.subarray(0, 4000)}`);
-    }
+    assert.ok(got.out.equals(expected.out), `standard output of ${name}:\n${got.out.subarray(0, 4000)}`);
     assert.ok(got.err.equals(expected.err), `standard error of ${name}:\n${got.err.subarray(0, 4000)}`);
   } catch (error) {
     failures++;

@@ -208,6 +208,16 @@ void PairedWnd::Recompute() {
     ShowNumbers();
 }
 
+void PairedWnd::SetCounts(const PairedTable& table) {
+    const std::array<double, kPairedCellCount> cells = PairedCells(table);
+    for (std::size_t k = 0; k < kPairedCellCount; ++k) {
+        PairedGrid* grid = k < PairedGrid::kCellCount ? withGrid_ : withoutGrid_;
+        grid->Field(k % PairedGrid::kCellCount)
+            ->setText(QString::number(static_cast<qint64>(cells[k])));
+    }
+    Recompute();
+}
+
 void PairedWnd::ShowNumbers() {
     for (std::size_t k = 0; k < kTableCount; ++k) {
         if (k < tables_.size()) {

@@ -4,14 +4,39 @@
 
 namespace kelvara::ui {
 
+namespace {
+
+void DrawPlots(PoolFit& fit) {
+    if (fit.result.ok) {
+        fit.forestSvg = PoolForestSvg(fit.result);
+        fit.srocSvg = PoolSrocSvg(fit.result);
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<const PoolFit> FitPool(std::span<const PoolStudy> studies,
                                        const PoolOptions& options) {
     auto fit = std::make_shared<PoolFit>();
     fit->result = PoolStudies(studies, options);
-    if (fit->result.ok) {
-        fit->forestSvg = PoolForestSvg(fit->result);
-        fit->srocSvg = PoolSrocSvg(fit->result);
+    DrawPlots(*fit);
+    return fit;
+}
+
+std::shared_ptr<const PoolFit> FitPoolWithCovariate(std::span<const PoolStudy> studies,
+                                                    std::span<const std::string> values,
+                                                    const PoolOptions& options,
+                                                    const CovariateOptions& covariate) {
+    auto fit = std::make_shared<PoolFit>();
+    CovariateResult analysis = PoolWithCovariate(studies, values, options, covariate);
+    if (analysis.ok) {
+        fit->result = analysis.pooling;
+    } else {
+        fit->result.ok = false;
+        fit->result.error = analysis.error;
     }
+    fit->covariate = std::move(analysis);
+    DrawPlots(*fit);
     return fit;
 }
 

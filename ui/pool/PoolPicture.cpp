@@ -11,10 +11,13 @@
 
 namespace kelvara::ui {
 
-void PaintPoolPage(QPainter& painter, const QRect& deviceRect, const ResultTable& table,
+void PaintPoolPage(QPainter& painter, const QRect& deviceRect, std::span<const ResultTable> tables,
                    const QByteArray& forestSvg, const QByteArray& srocSvg, const QFont& font) {
-    const QStringList lines = QString::fromStdString(ResultTableText(table, "\n"))
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines;
+    for (const ResultTable& table : tables) {
+        lines += QString::fromStdString(ResultTableText(table, "\n"))
+                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     // The table in a fixed-pitch face, as wide as the page allows (at most
     // the font's own size), over at most the upper half of the page.
     QFont text = QFontDatabase::systemFont(QFontDatabase::FixedFont);

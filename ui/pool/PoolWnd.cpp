@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -121,6 +122,7 @@ void PoolWnd::CreateControls() {
     connect(&settings_, &AnalysisSettings::changed, this, &PoolWnd::Settings_Change);
     connect(runner_, &NewestJobRunner::done, this, &PoolWnd::Runner_Fitted);
     connect(tabs_, &QTabWidget::currentChanged, this, &PoolWnd::EnableCommands);
+    EnableCovariateChoices();
 
     auto* escape = new QShortcut(QKeySequence::Cancel, this);
     escape->setObjectName(QStringLiteral("PoolClose"));
@@ -144,6 +146,12 @@ QWidget* PoolWnd::CreateStudiesPane() {
     }
     studiesTbl_->horizontalHeader()->setStretchLastSection(true);
     studiesTbl_->horizontalHeader()->setResizeContentsPrecision(100);  // rows measured
+    // The covariate's column beside the counts, the message still last.
+    connect(studies_, &QAbstractItemModel::columnsInserted, this, [this] {
+        QHeaderView* header = studiesTbl_->horizontalHeader();
+        header->moveSection(header->visualIndex(StudyTableModel::kCovariateColumn),
+                            StudyTableModel::kMessageColumn);
+    });
 
     pasteAction_ = new QAction(tr("Paste"), studiesTbl_);
     pasteAction_->setShortcut(QKeySequence::Paste);
@@ -197,6 +205,7 @@ QWidget* PoolWnd::CreateStudiesPane() {
     column->addWidget(studiesTbl_, 1);
     column->addLayout(rowButtons);
     column->addLayout(form);
+    column->addWidget(CreateCovariateBox(pane));
     column->addWidget(statusTxt_);
     return pane;
 }
@@ -249,6 +258,7 @@ QWidget* PoolWnd::CreateResultsPane() {
     tabs_->addTab(studyResultsPanel_, tr("Studies"));
     tabs_->addTab(forestArea, tr("Forest Plot"));
     tabs_->addTab(srocView_, tr("SROC Plot"));
+    covariatePage_ = CreateCovariatePage();
     return tabs_;
 }
 
@@ -261,6 +271,7 @@ void PoolWnd::Settings_Change() {
 void PoolWnd::Request() {
     requestedLevel_ = settings_.Level();
     requestedMethod_ = settings_.Method();
+    CovariateColumn_Change();
     const QList<int>& bad = studies_->BadRows();
     if (!bad.isEmpty()) {
         runner_->Cancel();
@@ -284,6 +295,10 @@ void PoolWnd::Request() {
     options.model = PoolModel(modelCmb_->currentData().toInt());
     options.intervals = settings_.Intervals();
     options.leaveOneOut = false;  // not shown here; it would multiply the work
+    if (!covariateEdt_->text().trimmed().isEmpty()) {
+        RequestCovariate(options);
+        return;
+    }
     // What is shown belongs to the table as it was: it goes while the new
     // fit runs, so that no result of earlier input passes for the current one.
     ShowFit(nullptr);
@@ -308,13 +323,17 @@ void PoolWnd::ShowFit(std::shared_ptr<const PoolFit> fit) {
     if (!shown_) {
         pooledPanel_->Clear();
         studyResultsPanel_->Clear();
+        ShowCovariate(nullptr);
         notesTxt_->clear();
         forestView_->SetSvg({}, none);
         srocView_->SetSvg({}, none);
     } else {
         const PoolResult& result = shown_->result;
         pooledPanel_->SetTable(PooledEstimatesTable(result));
-        studyResultsPanel_->SetTable(PoolStudiesTable(result));
+        const CovariateResult* covariate = shown_->covariate ? &*shown_->covariate : nullptr;
+        studyResultsPanel_->SetTable(covariate ? CovariateStudiesTable(*covariate)
+                                               : PoolStudiesTable(result));
+        ShowCovariate(covariate);
         QStringList notes;
         for (const std::string& note : result.notes) {
             notes.append(FromStd(note));
@@ -334,7 +353,9 @@ void PoolWnd::EnableCommands() {
     copyBtn_->setEnabled(any);
     savePictureBtn_->setEnabled(any);
     printBtn_->setEnabled(any);
-    postTestBtn_->setEnabled(any);
+    // The pooled likelihood ratios ignore the covariate: no post-test
+    // probability from them while one is analysed.
+    postTestBtn_->setEnabled(any && !shown_->covariate);
 }
 
 QByteArray PoolWnd::ShownPlot() const {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStringList>
 #include <QTableView>
@@ -58,8 +59,20 @@ void PoolWnd::RemoveRowsBtn_Action() {
     }
 }
 
+void PoolWnd::TakeCovariateName(const QString& name) {
+    if (name.isEmpty()) {
+        return;
+    }
+    studies_->SetCovariateName(name);
+    if (covariateEdt_->text().trimmed().isEmpty()) {
+        covariateEdt_->setText(name);  // the header names it
+    }
+}
+
 void PoolWnd::PasteText(const QString& text) {
-    const std::vector<StudyTableModel::Row> rows = StudyTableModel::RowsOfTabSeparated(text);
+    const StudyTableModel::ReadRows read = StudyTableModel::ReadTabSeparated(text);
+    const std::vector<StudyTableModel::Row>& rows = read.rows;
+    TakeCovariateName(read.covariate);
     int end = studies_->rowCount();
     while (end > 0 && studies_->IsBlank(end - 1)) {
         --end;
@@ -75,7 +88,7 @@ void PoolWnd::PasteBtn_Action() {
     }
     const QModelIndex current = studiesTbl_->currentIndex();
     if (!text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\n')) &&
-        current.isValid() && current.column() < StudyTableModel::kTextColumns) {
+        current.isValid() && current.column() != StudyTableModel::kMessageColumn) {
         studies_->setData(current, text);  // one cell's text, into the cell
         return;
     }
@@ -93,8 +106,10 @@ void PoolWnd::OpenBtn_Action() {
         return;
     }
     const QByteArray bytes = file.readAll();
-    studies_->SetRows(
-        StudyTableModel::RowsOfCsv(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+    const StudyTableModel::ReadRows read =
+        StudyTableModel::ReadCsv(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    TakeCovariateName(read.covariate);
+    studies_->SetRows(read.rows);
 }
 
 void PoolWnd::SaveBtn_Action() {
@@ -113,7 +128,14 @@ void PoolWnd::SaveBtn_Action() {
 }
 
 QString PoolWnd::TabSeparated() const {
-    return shown_ ? PooledModel()->UnroundedTabSeparated() : QString();
+    if (!shown_) {
+        return {};
+    }
+    QString text = PooledModel()->UnroundedTabSeparated();
+    for (const ResultTableModel* model : CovariateModels()) {
+        text += QLatin1Char('\n') + model->UnroundedTabSeparated();
+    }
+    return text;
 }
 
 void PoolWnd::CopyBtn_Action() {
@@ -142,8 +164,13 @@ void PoolWnd::PrintBtn_Action() {
     const std::shared_ptr<const PoolFit> fit = shown_;
     const PrintOutcome outcome =
         PrintOnePage(seams_.PrintDialog(), [this, &fit](QPainter& painter, const QRect& page) {
-            PaintPoolPage(painter, page, PooledEstimatesTable(fit->result),
-                          QByteArray::fromStdString(fit->forestSvg),
+            std::vector<ResultTable> tables = {PooledEstimatesTable(fit->result)};
+            if (fit->covariate) {
+                for (ResultTable& table : CovariateTables(*fit->covariate)) {
+                    tables.push_back(std::move(table));
+                }
+            }
+            PaintPoolPage(painter, page, tables, QByteArray::fromStdString(fit->forestSvg),
                           QByteArray::fromStdString(fit->srocSvg), font());
         });
     if (outcome == PrintOutcome::Failed) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "kelvara/csv.h"
+#include "kelvara/number_format.h"
 #include "kelvara/study_csv.h"
 
 namespace kelvara::ui {
@@ -43,6 +44,59 @@ StudyTableModel::Row RowOfFields(const std::vector<std::string>& fields) {
     return row;
 }
 
+std::string Lower(std::string_view text) {
+    std::string lower(TrimBlanks(text));
+    for (char& ch : lower) {
+        ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
+    }
+    return lower;
+}
+
+// The first line of `text` without its LF or CR LF, taken off the text.
+std::string_view TakeLine(std::string_view& text) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+// Where the first line that is not blank names one column more than
+// "id,a,b,c,d" (every field a name: neither empty nor a number): that
+// column's place and name, the one not named id, a, b, c or d, else the last.
+struct CovariateHeader {
+    std::size_t place = 0;
+    std::string name;
+};
+std::optional<CovariateHeader> CovariatePlace(std::string_view text) {
+    std::vector<std::string> fields;
+    while (!text.empty()) {
+        const std::string_view line = TakeLine(text);
+        if (TrimBlanks(line).empty()) {
+            continue;
+        }
+        if (!SplitCsvLine(line, fields).empty() ||
+            fields.size() != std::size_t(StudyTableModel::kTextColumns) + 1) {
+            return std::nullopt;
+        }
+        std::vector<std::size_t> others;
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            const std::string name = Lower(fields[k]);
+            if (name.empty() || IsDecimalNumber(name)) {
+                return std::nullopt;
+            }
+            if (name != "id" && name != "a" && name != "b" && name != "c" && name != "d") {
+                others.push_back(k);
+            }
+        }
+        const std::size_t place = others.size() == 1 ? others.front() : fields.size() - 1;
+        return CovariateHeader{place, std::string(TrimBlanks(fields[place]))};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 StudyTableModel::StudyTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -75,11 +129,13 @@ StudyTableModel::Checked StudyTableModel::Check(const Row& row, int line) {
 
 void StudyTableModel::Recheck() {
     studies_.clear();
+    covariateValues_.clear();
     badRows_.clear();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         rows_[i] = Check(rows_[i].row, int(i) + 1);
         if (rows_[i].study) {
             studies_.push_back(*rows_[i].study);
+            covariateValues_.push_back(rows_[i].row.covariate.toStdString());
         } else if (!rows_[i].message.isEmpty()) {
             badRows_.append(int(i) + 1);
         }
@@ -113,7 +169,7 @@ void StudyTableModel::InsertStudyRows(int row, const std::vector<Row>& rows) {
     endInsertRows();
     Recheck();
     // Rows after the insertion have new numbers and may read differently.
-    emit dataChanged(index(0, 0), index(rowCount() - 1, kMessageColumn));
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void StudyTableModel::AppendBlankRows(int count) {
@@ -121,7 +177,17 @@ void StudyTableModel::AppendBlankRows(int count) {
 }
 
 std::vector<StudyTableModel::Row> StudyTableModel::RowsOfCsv(std::string_view text) {
-    const StudiesCsv read = ReadStudiesCsv(text);
+    return ReadCsv(text).rows;
+}
+
+StudyTableModel::ReadRows StudyTableModel::ReadCsv(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        text.remove_prefix(3);  // a UTF-8 byte order mark
+    }
+    const std::optional<CovariateHeader> header = CovariatePlace(text);
+    const std::string name = header ? header->name : std::string();
+    std::vector<std::string> fields;
+    const StudiesCsv read = ReadStudiesCsv(text, name);
     std::map<int, QString> messages;
     for (const StudyRowError& bad : read.bad) {
         messages[bad.line] = FromStd(bad.message);
@@ -130,20 +196,11 @@ std::vector<StudyTableModel::Row> StudyTableModel::RowsOfCsv(std::string_view te
     for (const PoolStudy& study : read.studies) {
         studyLines[study.line] = true;
     }
-    std::vector<Row> rows;
-    std::vector<std::string> fields;
+    ReadRows rows{{}, FromStd(name)};
     int number = 0;
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.remove_prefix(3);  // a UTF-8 byte order mark
-    }
     while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const std::string_view line = TakeLine(text);
         ++number;
-        if (line.ends_with('\r')) {
-            line.remove_suffix(1);
-        }
         const auto message = messages.find(number);
         if (message == messages.end() && !studyLines.contains(number)) {
             continue;  // blank, or the header
@@ -151,22 +208,31 @@ std::vector<StudyTableModel::Row> StudyTableModel::RowsOfCsv(std::string_view te
         Row row;
         if (!SplitCsvLine(line, fields).empty()) {
             row.texts[0] = FromStd(line);  // kept whole, to be mended by hand
+        } else if (header && fields.size() == std::size_t(kTextColumns) + 1) {
+            const std::string covariate = fields[header->place];
+            fields.erase(fields.begin() + std::ptrdiff_t(header->place));
+            row = RowOfFields(fields);
+            row.covariate = FromStd(covariate);
         } else {
             row = RowOfFields(fields);
         }
         if (message != messages.end()) {
             // Only the whole line's faults stay: a cell's is found again.
             row.lineMessage = message->second;
-            if (Check(Row{row.texts, QString()}, number).message == message->second) {
+            if (Check(Row{row.texts, QString(), QString()}, number).message == message->second) {
                 row.lineMessage.clear();
             }
         }
-        rows.push_back(row);
+        rows.rows.push_back(row);
     }
     return rows;
 }
 
 std::vector<StudyTableModel::Row> StudyTableModel::RowsOfTabSeparated(const QString& text) {
+    return ReadTabSeparated(text).rows;
+}
+
+StudyTableModel::ReadRows StudyTableModel::ReadTabSeparated(const QString& text) {
     std::string csv;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString& line : lines) {
@@ -183,26 +249,90 @@ std::vector<StudyTableModel::Row> StudyTableModel::RowsOfTabSeparated(const QStr
         }
         csv += '\n';
     }
-    return RowsOfCsv(csv);
+    return ReadCsv(csv);
 }
 
 std::string StudyTableModel::CsvText() const {
-    if (badRows_.isEmpty()) {
+    if (badRows_.isEmpty() && !HasCovariate()) {
         return StudiesCsvText(studies_);
     }
-    std::string csv = "id,a,b,c,d\n";
+    std::string csv = "id,a,b,c,d";
+    AddCovariateCsv(csv, Row{{}, {}, covariateName_});
+    csv += '\n';
     for (const Checked& checked : rows_) {
-        if (checked.study || !checked.message.isEmpty()) {
+        if (checked.study && badRows_.isEmpty()) {
+            AppendCsvField(csv, checked.study->id);
+            for (const double count : {checked.study->a, checked.study->b, checked.study->c,
+                                       checked.study->d}) {
+                csv += ',';
+                AppendCsvNumber(csv, count);
+            }
+        } else if (checked.study || !checked.message.isEmpty()) {
             for (std::size_t k = 0; k < checked.row.texts.size(); ++k) {
                 if (k > 0) {
                     csv += ',';
                 }
                 AppendCsvField(csv, checked.row.texts[k].toStdString());
             }
-            csv += '\n';
+        } else {
+            continue;
         }
+        AddCovariateCsv(csv, checked.row);
+        csv += '\n';
     }
     return csv;
+}
+
+void StudyTableModel::AddCovariateCsv(std::string& csv, const Row& row) const {
+    if (HasCovariate()) {
+        csv += ',';
+        AppendCsvField(csv, row.covariate.toStdString());
+    }
+}
+
+void StudyTableModel::SetCovariateName(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed == covariateName_) {
+        return;
+    }
+    if (covariateName_.isEmpty()) {
+        beginInsertColumns(QModelIndex(), kCovariateColumn, kCovariateColumn);
+        covariateName_ = trimmed;
+        endInsertColumns();
+    } else if (trimmed.isEmpty()) {
+        beginRemoveColumns(QModelIndex(), kCovariateColumn, kCovariateColumn);
+        covariateName_.clear();
+        endRemoveColumns();
+    } else {
+        covariateName_ = trimmed;
+        emit headerDataChanged(Qt::Horizontal, kCovariateColumn, kCovariateColumn);
+    }
+    Recheck();
+}
+
+QStringList StudyTableModel::CovariateLevels() const {
+    QStringList levels;
+    for (const std::string& value : covariateValues_) {
+        const QString level = FromStd(TrimBlanks(value));
+        if (!level.isEmpty() && !levels.contains(level)) {
+            levels.append(level);
+        }
+    }
+    return levels;
+}
+
+bool StudyTableModel::CovariateIsNumeric() const {
+    bool any = false;
+    for (const std::string& value : covariateValues_) {
+        const std::string_view level = TrimBlanks(value);
+        if (!level.empty()) {
+            if (!IsDecimalNumber(level)) {
+                return false;
+            }
+            any = true;
+        }
+    }
+    return any;
 }
 
 QString StudyTableModel::RowMessage(int row) const {
@@ -219,7 +349,7 @@ int StudyTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int StudyTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kTextColumns + 1;
+    return parent.isValid() ? 0 : kTextColumns + (HasCovariate() ? 2 : 1);
 }
 
 QVariant StudyTableModel::data(const QModelIndex& index, int role) const {
@@ -231,6 +361,9 @@ QVariant StudyTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
+            if (index.column() == kCovariateColumn) {
+                return checked.row.covariate;
+            }
             return index.column() == kMessageColumn
                        ? checked.message
                        : checked.row.texts[std::size_t(index.column())];
@@ -256,6 +389,9 @@ QVariant StudyTableModel::headerData(int section, Qt::Orientation orientation, i
     }
     static const std::array<const char*, kTextColumns + 1> kTitles = {"id", "a", "b",
                                                                       "c",  "d", "Message"};
+    if (section == kCovariateColumn && HasCovariate()) {
+        return covariateName_;
+    }
     return section >= 0 && section <= kMessageColumn ? tr(kTitles[std::size_t(section)])
                                                      : QVariant();
 }
@@ -269,19 +405,27 @@ Qt::ItemFlags StudyTableModel::flags(const QModelIndex& index) const {
 }
 
 bool StudyTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole || index.column() >= kTextColumns ||
-        index.row() >= rowCount()) {
+    if (!index.isValid() || role != Qt::EditRole || index.column() == kMessageColumn ||
+        index.column() >= columnCount() || index.row() >= rowCount()) {
         return false;
     }
     Row& row = rows_[std::size_t(index.row())].row;
     const QString text = value.toString();
+    if (index.column() == kCovariateColumn) {
+        if (row.covariate != text) {
+            row.covariate = text;
+            Recheck();
+            emit dataChanged(index, index);
+        }
+        return true;
+    }
     if (row.texts[std::size_t(index.column())] == text) {
         return true;
     }
     row.texts[std::size_t(index.column())] = text;
     row.lineMessage.clear();  // the line as read is gone
     Recheck();
-    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), kMessageColumn));
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;
 }
 
@@ -294,7 +438,7 @@ bool StudyTableModel::removeRows(int row, int count, const QModelIndex& parent) 
     endRemoveRows();
     Recheck();
     if (rowCount() > 0) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, kMessageColumn));
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
     return true;
 }

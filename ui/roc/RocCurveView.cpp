@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <utility>
+
 #include "kelvara/ui/SvgPicture.h"
 
 namespace kelvara::ui {
@@ -26,6 +28,11 @@ void RocCurveView::SetFrame(QSizeF picture, QRectF unitSquare) {
 
 void RocCurveView::SetMarker(std::optional<QPointF> rates) {
     marker_ = rates;
+    update();
+}
+
+void RocCurveView::SetOtherMarker(std::optional<QPointF> rates) {
+    otherMarker_ = rates;
     update();
 }
 
@@ -71,17 +78,23 @@ void RocCurveView::mousePressEvent(QMouseEvent* event) {
 
 void RocCurveView::paintEvent(QPaintEvent* event) {
     SvgPlotView::paintEvent(event);
-    if (!marker_ || Svg().isEmpty() || SquareInWidget().isEmpty()) {
+    if (Svg().isEmpty() || SquareInWidget().isEmpty()) {
         return;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = WidgetPoint(*marker_);
-    painter.setPen(QPen(Qt::black, 2.5));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(centre, kMarkerRadius, kMarkerRadius);
-    painter.setPen(QPen(Qt::white, 1));
-    painter.drawEllipse(centre, kMarkerRadius + 2, kMarkerRadius + 2);
+    for (const auto& [marker, style] :
+         {std::pair{otherMarker_, Qt::DashLine}, std::pair{marker_, Qt::SolidLine}}) {
+        if (!marker) {
+            continue;
+        }
+        const QPointF centre = WidgetPoint(*marker);
+        painter.setPen(QPen(Qt::black, 2.5, style));
+        painter.drawEllipse(centre, kMarkerRadius, kMarkerRadius);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawEllipse(centre, kMarkerRadius + 2, kMarkerRadius + 2);
+    }
 }
 
 }  // namespace kelvara::ui

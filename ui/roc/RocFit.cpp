@@ -4,6 +4,7 @@
 
 #include "kelvara/csv.h"
 #include "kelvara/number_format.h"
+#include "kelvara/roc_compare.h"
 #include "kelvara/roc_svg.h"
 
 namespace kelvara::ui {
@@ -94,6 +95,21 @@ std::vector<std::string> ReferenceLabels(const PatientText& text, const std::str
     return labels;
 }
 
+PairedTable FitCutoffPairs(const RocFit& fit, std::size_t test1, double cutoff1,
+                           std::size_t test2, double cutoff2) {
+    // The engine reads each test's direction and cut-off from a result: one
+    // without the tests' sorted values, which may be millions.
+    RocResult cut;
+    for (const RocTestResult& test : fit.result.tests) {
+        RocTestResult& brief = cut.tests.emplace_back();
+        brief.name = test.name;
+        brief.direction = test.direction;
+    }
+    cut.tests[test1].cutoff = cutoff1;
+    cut.tests[test2].cutoff = cutoff2;
+    return RocCutoffPairs(*fit.data, cut, test1, test2);
+}
+
 std::shared_ptr<const RocFit> FitRoc(const RocRequest& request, RocProgress& progress) {
     auto fit = std::make_shared<RocFit>();
     const PatientText& text = *request.text;
@@ -116,7 +132,7 @@ std::shared_ptr<const RocFit> FitRoc(const RocRequest& request, RocProgress& pro
                        line.size() > kMaxCsvLine);
     }
     progress.linesRead.store(text.LineCount());
-    const std::optional<RocData> data = reader.Finish();
+    std::optional<RocData> data = reader.Finish();
     fit->errors = reader.Errors();
     fit->errorCount = reader.ErrorCount();
     if (!data) {
@@ -142,6 +158,9 @@ std::shared_ptr<const RocFit> FitRoc(const RocRequest& request, RocProgress& pro
     }
     fit->curveSvg = RocCurveSvg(fit->result);
     fit->curveFrame = CurveFrameOf(fit->curveSvg);
+    if (fit->result.tests.size() >= 2) {
+        fit->data = std::move(data);
+    }
     return fit;
 }
 

@@ -55,10 +55,15 @@ RocWnd::RocWnd(const WindowServices& services, QWidget* parent)
     : RocWnd(services, ControlWindowHandOver(services), parent) {}
 
 RocWnd::RocWnd(const WindowServices& services, TableHandOver handOver, QWidget* parent)
+    : RocWnd(services, std::move(handOver), PairedWindowHandOver(services), parent) {}
+
+RocWnd::RocWnd(const WindowServices& services, TableHandOver handOver,
+               PairsHandOver pairsHandOver, QWidget* parent)
     : QWidget(parent, Qt::Window),
       seams_(services.seams),
       settings_(services.analysis),
-      handOver_(std::move(handOver)) {
+      handOver_(std::move(handOver)),
+      pairsHandOver_(std::move(pairsHandOver)) {
     setObjectName(QLatin1String(kWindowName));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("ROC Analysis"));
@@ -174,11 +179,18 @@ QWidget* RocWnd::CreateChoices() {
     directionCmb_->setAccessibleName(tr("Direction of the selected test"));
     directionCmb_->addItem(DirectionText(RocDirection::Higher), int(RocDirection::Higher));
     directionCmb_->addItem(DirectionText(RocDirection::Lower), int(RocDirection::Lower));
+    groupCmb_ = new QComboBox(box);
+    groupCmb_->setObjectName(QStringLiteral("GroupCmb"));
+    groupCmb_->setAccessibleName(tr("Column of the groups whose areas are compared"));
+    groupCmb_->setToolTip(
+        tr("Each test's area compared between the groups of patients this column "
+           "names (it is then no test)"));
     connect(referenceCmb_, &QComboBox::currentIndexChanged, this, &RocWnd::ReferenceCmb_Change);
     connect(positiveCmb_, &QComboBox::currentIndexChanged, this, &RocWnd::Request);
     connect(testsLst_, &QListWidget::itemChanged, this, &RocWnd::TestsLst_Change);
     connect(testsLst_, &QListWidget::currentRowChanged, this, &RocWnd::TestsLst_CurrentChange);
     connect(directionCmb_, &QComboBox::currentIndexChanged, this, &RocWnd::DirectionCmb_Change);
+    connect(groupCmb_, &QComboBox::currentIndexChanged, this, &RocWnd::GroupCmb_Change);
 
     auto* form = new QFormLayout(box);
     form->setContentsMargins(0, 0, 0, 0);
@@ -191,6 +203,7 @@ QWidget* RocWnd::CreateChoices() {
     row(tr("With the &disorder:"), positiveCmb_);
     row(tr("&Tests:"), testsLst_);
     row(tr("Directio&n:"), directionCmb_);
+    row(tr("Groups by:"), groupCmb_);
     return box;
 }
 
@@ -271,6 +284,10 @@ QWidget* RocWnd::CreateCutoffRow() {
                               tr("Use this cut-off in the Control window"),
                               tr("Put the cut-off's counts a, b, c and d into the Control "
                                  "window's grid and calculate"));
+    compareBtn_ = NewButton(row, tr("Co&mpare Two Tests…"), QStringLiteral("CompareBtn"),
+                            tr("Compare the two tests at their cut-offs"),
+                            tr("Put the two tests' results at the cut-offs chosen for them into "
+                               "the Compare Two Tests window and compare them"));
     copyBtn_ = NewButton(row, tr("Cop&y"), QStringLiteral("CopyBtn"), tr("Copy the numbers"),
                          tr("Copy the area tables as tab-separated text"));
     savePictureBtn_ =
@@ -279,6 +296,7 @@ QWidget* RocWnd::CreateCutoffRow() {
     printBtn_ = NewButton(row, tr("Pr&int…"), QStringLiteral("PrintBtn"), tr("Print"),
                           tr("Print the area tables and the curves on one page"));
     connect(useCutoffBtn_, &QPushButton::clicked, this, &RocWnd::UseCutoffBtn_Action);
+    connect(compareBtn_, &QPushButton::clicked, this, &RocWnd::CompareBtn_Action);
     connect(copyBtn_, &QPushButton::clicked, this, &RocWnd::CopyBtn_Action);
     connect(savePictureBtn_, &QPushButton::clicked, this, &RocWnd::SavePictureBtn_Action);
     connect(printBtn_, &QPushButton::clicked, this, &RocWnd::PrintBtn_Action);
@@ -286,6 +304,7 @@ QWidget* RocWnd::CreateCutoffRow() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(cutoffTxt_, 1);
     layout->addWidget(useCutoffBtn_);
+    layout->addWidget(compareBtn_);
     layout->addSpacing(fontMetrics().averageCharWidth() * 4);
     layout->addWidget(copyBtn_);
     layout->addWidget(savePictureBtn_);

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "kelvara/result_table.h"
+#include "kelvara/roc_compare.h"
 #include "kelvara/roc_svg.h"
 #include "kelvara/ui/AnalysisSettings.h"
 #include "kelvara/ui/CriterionTableModel.h"
@@ -53,6 +54,18 @@ std::string NameOf(const QListWidgetItem* item) {
     return item->data(Qt::UserRole).toString().toStdString();
 }
 
+// A test as the list of tests shows it: its name, and its direction when
+// turned round.
+QString TestItemText(const QString& name, RocDirection direction) {
+    return direction == RocDirection::Lower ? RocWnd::tr("%1 (lower values)").arg(name) : name;
+}
+
+// Where a cut-off of a test lies among the rates: (1 - specificity,
+// sensitivity).
+QPointF RatesOf(const RocTestResult& test, const RocCounts& n) {
+    return {1 - double(n.d) / double(test.nonDiseased), double(n.a) / double(test.diseased)};
+}
+
 }  // namespace
 
 void RocWnd::SetText(std::shared_ptr<const PatientText> text) {
@@ -79,14 +92,45 @@ void RocWnd::ReferenceCmb_Change() {
     }
     filling_ = true;
     positiveCmb_->clear();
+    // The groups: any column but the identifiers and the reference, the
+    // one chosen kept while it is one.
+    const QString group = groupCmb_->currentData().toString();
+    groupCmb_->clear();
+    groupCmb_->addItem(tr("None"));
+    const std::string reference = referenceCmb_->currentText().toStdString();
+    for (const std::string& name : patients_->Text()->names) {
+        if (!IsIdColumn(name) && name != reference) {
+            groupCmb_->addItem(FromStd(name), FromStd(name));
+        }
+    }
+    groupCmb_->setCurrentIndex(group.isEmpty() ? 0 : std::max(0, groupCmb_->findData(group)));
+    FillTests();
+    filling_ = false;
+    TestsLst_CurrentChange();
+    Request();
+}
+
+void RocWnd::GroupCmb_Change() {
+    if (filling_) {
+        return;
+    }
+    filling_ = true;
+    FillTests();
+    filling_ = false;
+    TestsLst_CurrentChange();
+    Request();
+}
+
+void RocWnd::FillTests() {
     std::map<std::string, bool> ticked;
     for (int k = 0; k < testsLst_->count(); ++k) {
         ticked[NameOf(testsLst_->item(k))] = testsLst_->item(k)->checkState() == Qt::Checked;
     }
     testsLst_->clear();
     const std::string reference = referenceCmb_->currentText().toStdString();
+    const std::string group = groupCmb_->currentData().toString().toStdString();
     for (const std::string& name : patients_->Text()->names) {
-        if (IsIdColumn(name) || name == reference) {
+        if (IsIdColumn(name) || name == reference || name == group) {
             continue;
         }
         auto* item = new QListWidgetItem(FromStd(name), testsLst_);
@@ -94,11 +138,12 @@ void RocWnd::ReferenceCmb_Change() {
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         const auto was = ticked.find(name);
         item->setCheckState(was == ticked.end() || was->second ? Qt::Checked : Qt::Unchecked);
+        const auto direction = directions_.find(name);
+        if (direction != directions_.end()) {
+            item->setText(TestItemText(FromStd(name), direction->second));
+        }
     }
     testsLst_->setCurrentRow(testsLst_->count() > 0 ? 0 : -1);
-    filling_ = false;
-    TestsLst_CurrentChange();
-    Request();
 }
 
 void RocWnd::TestsLst_Change() {
@@ -129,7 +174,7 @@ void RocWnd::DirectionCmb_Change() {
     directions_[NameOf(item)] = direction;
     const QString name = item->data(Qt::UserRole).toString();
     filling_ = true;
-    item->setText(direction == RocDirection::Lower ? tr("%1 (lower values)").arg(name) : name);
+    item->setText(TestItemText(name, direction));
     filling_ = false;
     Request();
 }
@@ -160,6 +205,7 @@ void RocWnd::Request() {
         request.read.positive = positiveCmb_->currentText().toStdString();
     }
     request.options.intervals = settings_.Intervals();
+    request.read.group = groupCmb_->currentData().toString().toStdString();
     for (int k = 0; k < testsLst_->count(); ++k) {
         const QListWidgetItem* item = testsLst_->item(k);
         if (item->checkState() != Qt::Checked) {
@@ -266,6 +312,7 @@ void RocWnd::ShowLabels(const RocFit& fit) {
 void RocWnd::ShowFit(std::shared_ptr<const RocFit> fit) {
     shown_ = std::move(fit);
     chosen_.reset();
+    compared_.clear();
     ShowAreaTables();
     const QString none = tr("Nothing is analysed.");
     if (!shown_) {
@@ -290,10 +337,12 @@ void RocWnd::ShowFit(std::shared_ptr<const RocFit> fit) {
 }
 
 void RocWnd::ShowAreaTables() {
-    for (ResultTablePanel* panel : areaPanels_) {
-        delete panel;
+    for (std::vector<ResultTablePanel*>* panels : {&areaPanels_, &comparisonPanels_}) {
+        for (ResultTablePanel* panel : *panels) {
+            delete panel;
+        }
+        panels->clear();
     }
-    areaPanels_.clear();
     notesTxt_->clear();
     if (!shown_) {
         return;
@@ -302,17 +351,25 @@ void RocWnd::ShowAreaTables() {
     int at = 0;
     for (const RocTestResult& test : shown_->result.tests) {
         for (ResultTable& table : RocTestTables(test, shown_->result.options)) {
-            auto* panel = new ResultTablePanel(FromStd(table.heading), notesTxt_->parentWidget());
-            panel->setObjectName(QStringLiteral("AreaPanel%1").arg(areaPanels_.size() + 1));
-            panel->SetTable(std::move(table));
-            areaColumn_->insertWidget(at++, panel);
-            areaPanels_.push_back(panel);
+            AddPanel(std::move(table), QStringLiteral("AreaPanel"), areaPanels_, at);
         }
         for (const std::string& note : test.notes) {
             notes.append(FromStd(test.name + ": " + note));
         }
     }
+    for (ResultTable& table : RocComparisonTables(shown_->result)) {
+        AddPanel(std::move(table), QStringLiteral("ComparisonPanel"), comparisonPanels_, at);
+    }
     notesTxt_->setText(notes.join(QLatin1Char('\n')));
+}
+
+void RocWnd::AddPanel(ResultTable table, const QString& name,
+                      std::vector<ResultTablePanel*>& panels, int& at) {
+    auto* panel = new ResultTablePanel(FromStd(table.heading), notesTxt_->parentWidget());
+    panel->setObjectName(name + QString::number(panels.size() + 1));
+    panel->SetTable(std::move(table));
+    areaColumn_->insertWidget(at++, panel);
+    panels.push_back(panel);
 }
 
 void RocWnd::TestCmb_Change() {
@@ -375,6 +432,11 @@ void RocWnd::ChooseCriterion(int test, int row) {
     chosen_ = Cutoff{
         test, row, point.cutoff,
         RocCounts{point.tp, point.fp, result.diseased - point.tp, result.nonDiseased - point.fp}};
+    std::erase_if(compared_, [test](const Cutoff& c) { return c.test == test; });
+    compared_.push_back(*chosen_);
+    if (compared_.size() > 2) {
+        compared_.erase(compared_.begin());
+    }
     ShowChosen();
 }
 
@@ -418,6 +480,7 @@ void RocWnd::ShowChosen() {
         }
         cutoffTxt_->setText(hint);
         curveView_->SetMarker(std::nullopt);
+        curveView_->SetOtherMarker(std::nullopt);
         ShowTestPictures();
         EnableCommands();
         return;
@@ -426,14 +489,29 @@ void RocWnd::ShowChosen() {
     const RocCounts& n = chosen_->counts;
     const double sensitivity = double(n.a) / double(test.diseased);
     const double specificity = double(n.d) / double(test.nonDiseased);
-    cutoffTxt_->setText(
+    QString text =
         tr("Cut-off %1 %2: a = %3, b = %4, c = %5, d = %6 (sensitivity %7, specificity %8)")
             .arg(FromStd(test.name),
                  CriterionTableModel::CriterionText(test.direction, chosen_->value),
                  QString::number(n.a), QString::number(n.b), QString::number(n.c),
                  QString::number(n.d), FromStd(FormatResultNumber(sensitivity)),
-                 FromStd(FormatResultNumber(specificity))));
+                 FromStd(FormatResultNumber(specificity)));
+    std::optional<QPointF> other;
+    if (compared_.size() == 2) {
+        QStringList both;
+        for (const Cutoff& cut : ComparedCutoffs()) {
+            const RocTestResult& of = shown_->result.tests[std::size_t(cut.test)];
+            both.append(FromStd(of.name) + QLatin1Char(' ') +
+                        CriterionTableModel::CriterionText(of.direction, cut.value));
+        }
+        text += QLatin1Char('\n') + tr("Two tests to compare at their cut-offs: %1 and %2.")
+                                        .arg(both.front(), both.back());
+        const Cutoff& earlier = compared_.front();  // the other test's
+        other = RatesOf(shown_->result.tests[std::size_t(earlier.test)], earlier.counts);
+    }
+    cutoffTxt_->setText(text);
     curveView_->SetMarker(QPointF(1 - specificity, sensitivity));
+    curveView_->SetOtherMarker(other);
     ShowTestPictures();
     if (criteria_->Test() == chosen_->test && chosen_->row < criteria_->rowCount()) {
         const QModelIndex row = criteria_->index(chosen_->row, 0);
@@ -450,6 +528,7 @@ void RocWnd::EnableCommands() {
     savePictureBtn_->setEnabled(any);
     printBtn_->setEnabled(any);
     useCutoffBtn_->setEnabled(any && chosen_.has_value());
+    compareBtn_->setEnabled(any && compared_.size() == 2 && shown_->data.has_value());
 }
 
 }  // namespace kelvara::ui

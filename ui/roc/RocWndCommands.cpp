@@ -1,6 +1,7 @@
 // The ROC window's commands: the patients pasted, read from a file (off the
 // interface thread) or cleared; the cut-off handed to the Control window;
-// the numbers copied, the picture saved and the page printed.
+// the cut-offs of two tests handed to the paired window; the numbers copied,
+// the picture saved and the page printed.
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,12 +106,34 @@ void RocWnd::UseCutoffBtn_Action() {
     handOver_(n);
 }
 
+std::vector<RocWnd::Cutoff> RocWnd::ComparedCutoffs() const {
+    std::vector<Cutoff> cutoffs = compared_;
+    std::sort(cutoffs.begin(), cutoffs.end(),
+              [](const Cutoff& one, const Cutoff& two) { return one.test < two.test; });
+    return cutoffs;
+}
+
+void RocWnd::CompareBtn_Action() {
+    const std::vector<Cutoff> two = ComparedCutoffs();
+    if (!shown_ || !shown_->data || two.size() != 2) {
+        return;
+    }
+    pairsHandOver_(FitCutoffPairs(*shown_, std::size_t(two[0].test), two[0].value,
+                                  std::size_t(two[1].test), two[1].value));
+}
+
+std::vector<const ResultTablePanel*> RocWnd::ShownPanels() const {
+    std::vector<const ResultTablePanel*> panels(areaPanels_.begin(), areaPanels_.end());
+    panels.insert(panels.end(), comparisonPanels_.begin(), comparisonPanels_.end());
+    return panels;
+}
+
 QString RocWnd::TabSeparated() const {
     if (!shown_) {
         return {};
     }
     QStringList parts;
-    for (const ResultTablePanel* panel : areaPanels_) {
+    for (const ResultTablePanel* panel : ShownPanels()) {
         const ResultTable& table = panel->Model()->Table();
         parts.append(QString::fromStdString(table.heading + '\n' + table.conditions + '\n') +
                      panel->Model()->UnroundedTabSeparated());
@@ -152,7 +176,7 @@ void RocWnd::PrintBtn_Action() {
         return;
     }
     std::vector<ResultTable> tables;
-    for (const ResultTablePanel* panel : areaPanels_) {
+    for (const ResultTablePanel* panel : ShownPanels()) {
         tables.push_back(panel->Model()->Table());
     }
     const QByteArray curves = QByteArray::fromStdString(shown_->curveSvg);

@@ -2,7 +2,10 @@
 // The "Compare two tests" section: the two grids of the paired counts, with
 // and without the disorder (test 1 across, test 2 down), and the engine's
 // comparison of the tests as result tables and as a picture in ROC space,
-// following each edit and the intervals' choice.
+// following each edit and the intervals' choice. Another section hands it
+// counts with the event "kelvara-counts" on the section, whose detail is
+// {counts: the eight in request order, source: a sentence saying where they
+// come from}: they fill the grids, and the section is calculated and shown.
 (() => {
   const $ = (id) => document.getElementById(id);
   const page = window.KelvaraPage;
@@ -75,7 +78,21 @@
     show(engine.answer({ analysis: 'paired', cells: texts, ...page.choice() }));
   }
 
-  for (const cell of cells) cell.addEventListener('input', update);
+  const source = $('paired-source');
+  for (const cell of cells) {
+    cell.addEventListener('input', () => {
+      source.hidden = true;
+      update();
+    });
+  }
+  $('paired').addEventListener('kelvara-counts', (event) => {
+    const { counts, source: from } = event.detail;
+    cells.forEach((cell, i) => { cell.value = String(counts[i]); });
+    source.textContent = from;
+    source.hidden = false;
+    update();
+    location.hash = '#paired';
+  });
   page.onChoiceChanged(update);
   page.onReady((loaded) => {
     engine = loaded;

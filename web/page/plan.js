@@ -32,17 +32,24 @@
         prevalence: field('paired', 'prevalence'),
       };
     },
-    // The area's plan is for a half-width or for a power, whose minimal
-    // area goes with it; the fields of the other goal are left out.
+    // The area's plan is for a half-width, for a power, whose minimal area
+    // goes with it, or for the power to tell two tests' areas apart on the
+    // same patients (the plan "auc-paired"); the fields of the other goals
+    // are left out.
     auc: () => {
-      const width = field('auc', 'goal') === 'width';
-      $('plan-auc-width').disabled = !width;
-      $('plan-auc-power').disabled = width;
-      $('plan-auc-minimum').disabled = width;
-      const goal = width
-        ? { width: field('auc', 'width') }
-        : { power: field('auc', 'power'), minimum: field('auc', 'minimum') };
-      return { auc: field('auc', 'auc'), ...goal, ratio: field('auc', 'ratio') };
+      const goal = field('auc', 'goal');
+      $('plan-auc-width').disabled = goal !== 'width';
+      $('plan-auc-power').disabled = goal === 'width';
+      $('plan-auc-minimum').disabled = goal !== 'power';
+      $('plan-auc-auc2').disabled = goal !== 'paired';
+      $('plan-auc-correlation').disabled = goal !== 'paired';
+      const common = { auc: field('auc', 'auc'), ratio: field('auc', 'ratio') };
+      if (goal === 'width') return { ...common, width: field('auc', 'width') };
+      if (goal === 'power') return { ...common, power: field('auc', 'power'), minimum: field('auc', 'minimum') };
+      return {
+        ...common, plan: 'auc-paired', auc2: field('auc', 'auc2'),
+        correlation: field('auc', 'correlation'), power: field('auc', 'power'),
+      };
     },
   };
 
@@ -53,6 +60,7 @@
     for (const input of kinds) $(`plan-${input.value}-fields`).hidden = input.value !== kind;
     if (!engine) return;
     const { level } = page.choice();
+    // A plan's fields may name a plan of their own ("auc-paired").
     const answer = engine.answer({ analysis: 'plan', plan: kind, ...requests[kind](), level });
     const planned = answer.error === undefined;
     message.textContent = planned ? '' : answer.error;

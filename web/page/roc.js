@@ -3,10 +3,13 @@
 // reference standard and one column per test), typed, pasted from a
 // spreadsheet or read from a CSV file chosen here (read in the browser;
 // nothing leaves the computer); the reference column, its positive label,
-// the tests and their directions chosen from lists; the engine's area
-// table, optimal cut-offs, bands and pictures; and a cut-off, chosen from
-// the criteria or typed, whose 2 x 2 table "Use this cut-off" puts into the
-// page's grid. It follows each edit a moment after the typing stops, and the
+// the tests and their directions chosen from lists, and a column of groups;
+// the engine's area table, optimal cut-offs, bands and pictures, and with
+// two or more tests (or groups) the comparison of the areas; and a cut-off
+// per test, chosen from the criteria or typed, whose 2 x 2 table "Use this
+// cut-off" puts into the page's grid, and with cut-offs for two tests their
+// eight counts that "Compare these two tests" puts into the section of two
+// tests. It follows each edit a moment after the typing stops, and the
 // intervals' choice.
 (() => {
   const $ = (id) => document.getElementById(id);
@@ -14,6 +17,7 @@
   const rows = $('roc-rows');
   const reference = $('roc-reference');
   const positive = $('roc-positive');
+  const groupColumn = $('roc-group');
   const testList = $('roc-test-list');
   const shownTest = $('roc-test');
   const cutoffField = $('roc-cutoff');
@@ -30,6 +34,7 @@
   let engine = null;
   let timer = 0;
   let shown = null;  // the answer shown, and the test of its cut-off
+  let askedCutoffs = new Map();  // the cut-offs of its request, by test
 
   const element = (tag, text = '', attributes = {}) => {
     const made = document.createElement(tag);
@@ -80,10 +85,11 @@
   }
 
   // The tests' lines: a box to analyse the column and its direction, kept
-  // by name while the header changes.
+  // by name while the header changes, as is the test's cut-off (the text
+  // typed or chosen for it; "" for none).
   const testChoices = new Map();
   function testLine(name, index) {
-    const choice = testChoices.get(name) ?? { analysed: true, lower: false };
+    const choice = testChoices.get(name) ?? { analysed: true, lower: false, cutoff: '' };
     testChoices.set(name, choice);
     const line = element('div', '', { class: 'roc-test-line' });
     const box = element('input', '', { type: 'checkbox', id: `roc-test-box-${index}` });
@@ -104,8 +110,9 @@
   let header = '';
   // The text's lines, split again only when it changes.
   let split = { text: '', lines: [] };
-  // The lists from the text; the tests are the columns that are neither the
-  // reference nor an id. Returns the tests to analyse and the number of rows.
+  // The lists from the text; the groups may be any column but the reference
+  // and an id, and the tests are the columns that are neither of these nor
+  // the groups. Returns the tests to analyse and the number of rows.
   function fillLists() {
     if (split.text !== rows.value) split = { text: rows.value, lines: lines(rows.value) };
     const all = split.lines;
@@ -124,7 +131,9 @@
     fillSelect(positive, oneZero ? [oneAndZero] : [...(found.length > 2 ? [oneAndZero] : []),
                                                    ...found.map((label) => option(label))],
                oneZero || found.length > 2 ? '' : found[0]);
-    const tests = names.filter((name) => name !== reference.value && !isId(name));
+    const columns = names.filter((name) => name !== reference.value && !isId(name));
+    fillSelect(groupColumn, [option('', 'none'), ...columns.map((name) => option(name))], '');
+    const tests = columns.filter((name) => name !== groupColumn.value);
     if (testList.dataset.names !== JSON.stringify(tests)) {
       testList.dataset.names = JSON.stringify(tests);
       testList.replaceChildren(...tests.map(testLine));
@@ -141,7 +150,11 @@
   // A percentage as typed ("20", "20%"), as the engine reads a probability.
   const percent = (text) => (text.trim().endsWith('%') ? text.trim() : `${text.trim()}%`);
 
-  function request(tests, patients) {
+  // The cut-offs typed or chosen for the tests analysed, by test.
+  const cutoffsOf = (tests) => new Map(tests.filter((name) => decimal(testChoices.get(name).cutoff) !== null)
+    .map((name) => [name, testChoices.get(name).cutoff.trim()]));
+
+  function request(tests, patients, cutoffs) {
     const { level, method } = page.choice();
     const made = {
       analysis: 'roc', csv: rows.value, reference: reference.value, tests, level, method,
@@ -149,16 +162,16 @@
       direction: tests.filter((name) => testChoices.get(name).lower).map((name) => `${name}=lower`),
     };
     if (positive.value !== '') made.positive = positive.value;
+    if (groupColumn.value !== '') made.group = groupColumn.value;
     const prevalence = $('roc-prevalence').value.trim();
     if (prevalence !== '') {
       made.prevalence = prevalence;
       made.costRatio = $('roc-cost-ratio').value.trim();
     }
-    // The test of the cut-off, bands and pictures, and the cut-off drawn in them.
+    // The test of the bands and pictures; each test's cut-off, drawn in its pictures.
     const test = tests.includes(shownTest.value) ? shownTest.value : tests[0];
     made.pictureTest = test;
-    const cutoff = decimal(cutoffField.value);
-    if (cutoff !== null) made.cutoff = `${test}=${cutoffField.value.trim()}`;
+    made.cutoff = [...cutoffs].map(([name, cutoff]) => `${name}=${cutoff}`);
     const bands = $('roc-bands').value.trim();
     if (bands !== '') made.bands = `${test}=${bands}`;
     const pretest = $('roc-pretest').value.trim();
@@ -203,6 +216,7 @@
     // and criterion plot in showTest).
     showPicture('roc-curve', answer.curveSvg);
     showTest();
+    showPair();
   }
 
   // ---- The cut-off -------------------------------------------------------------
@@ -270,6 +284,7 @@
       const choose = element('button', criterionText(test, criterion.cutoff), { type: 'button', class: 'criterion' });
       choose.addEventListener('click', () => {
         cutoffField.value = String(criterion.cutoff);
+        keepCutoff();
         showCutoff(test);
         updateSoon();
       });
@@ -307,6 +322,8 @@
   function showTest() {
     const test = chosenTest();
     if (!test) return;
+    const typed = testChoices.get(test.name)?.cutoff ?? '';
+    if (cutoffField.value !== typed) cutoffField.value = typed;
     const index = shown.tests.indexOf(test);
     showPicture('roc-dot', shown.dotSvg?.[index]);
     showPicture('roc-criterion', shown.criterionSvg?.[index]);
@@ -318,6 +335,46 @@
       else $('roc-criteria').replaceChildren();
     }
     showCutoff(test);
+  }
+
+  // The cut-off typed or chosen for the test shown, kept with that test.
+  function keepCutoff() {
+    const choice = testChoices.get(shownTest.value);
+    if (choice) choice.cutoff = cutoffField.value;
+  }
+
+  // ---- Two tests at their cut-offs ----------------------------------------------
+
+  // The tests of the answer shown with a cut-off in its request, each as
+  // "name >= cut-off".
+  const cutoffTexts = () => new Map(shown.tests.filter((test) => askedCutoffs.has(test.name))
+    .map((test) => [test.name, `${test.name} ${criterionText(test, askedCutoffs.get(test.name))}`]));
+
+  // Which tests have a cut-off, and with two the button that compares them.
+  function showPair() {
+    const texts = cutoffTexts();
+    const pair = shown.cutoffPairs;
+    const listed = [...texts.values()].join(', ');
+    $('roc-pair-text').textContent =
+      pair ? `Cut-offs chosen: ${texts.get(pair.test1)} (test 1) and ${texts.get(pair.test2)} (test 2).`
+        : texts.size === 1 && shown.tests.length > 1
+          ? `Cut-off chosen: ${listed}. Choose one for a second test to compare the two tests at their cut-offs.`
+          : texts.size > 2 ? `Cut-offs chosen: ${listed}. Clear all but two to compare two tests at their cut-offs.`
+            : '';
+    $('roc-compare').hidden = !pair;
+  }
+
+  // The eight counts of the two tests at their cut-offs into the section of
+  // two tests, which paired.js fills, calculates and shows.
+  function compareTwo() {
+    update();
+    const pair = shown?.cutoffPairs;
+    if (!pair) return;
+    const texts = cutoffTexts();
+    $('paired').dispatchEvent(new CustomEvent('kelvara-counts', {
+      detail: { counts: pair.counts,
+                source: `From the ROC analysis: test 1 is ${texts.get(pair.test1)}, test 2 is ${texts.get(pair.test2)}.` },
+    }));
   }
 
   // ---- Following the edits -------------------------------------------------------
@@ -332,7 +389,9 @@
       return;
     }
     const { tests, patients } = fillLists();
-    show(tests.length === 0 ? { error: 'Choose a test to analyse.' } : engine.answer(request(tests, patients)));
+    askedCutoffs = cutoffsOf(tests);
+    show(tests.length === 0 ? { error: 'Choose a test to analyse.' }
+      : engine.answer(request(tests, patients, askedCutoffs)));
   }
   const updateSoon = () => {
     clearTimeout(timer);
@@ -341,10 +400,13 @@
 
   rows.addEventListener('input', updateSoon);
   page.takeCsvRows(rows, $('roc-file'), (soon) => (soon ? updateSoon() : update()));
-  for (const id of ['roc-reference', 'roc-positive', 'roc-interval', 'roc-test']) $(id).addEventListener('change', update);
+  for (const id of ['roc-reference', 'roc-positive', 'roc-group', 'roc-interval', 'roc-test']) {
+    $(id).addEventListener('change', update);
+  }
   for (const id of ['roc-prevalence', 'roc-cost-ratio', 'roc-bands', 'roc-pretest']) $(id).addEventListener('input', updateSoon);
   // The cut-off's table follows at once; the pictures a moment later.
   cutoffField.addEventListener('input', () => {
+    keepCutoff();
     const test = chosenTest();
     if (test) showCutoff(test);
     updateSoon();
@@ -355,6 +417,7 @@
     $('roc-cutoff-message').textContent = used || counts === null
       ? '' : 'The counts do not fit the grid, whose cells take six digits.';
   });
+  $('roc-compare').addEventListener('click', compareTwo);
   page.onChoiceChanged(update);
   page.onReady((loaded) => {
     engine = loaded;

@@ -1,6 +1,6 @@
 // Planning a diagnostic accuracy study: how many patients to recruit.
 //
-// Four plans, each with its inputs, a check of them that says in one
+// Five plans, each with its inputs, a check of them that says in one
 // sentence what is out of range, its numbers, a result table, a sentence for
 // the study protocol and a JSON object:
 //   - precision: enough patients for a sensitivity and/or specificity to be
@@ -15,7 +15,10 @@
 //   - auc: enough patients with and without the disorder for the area under
 //     a measured test's ROC curve to be estimated within a half-width
 //     (Hanley & McNeil 1982), or shown above a minimal area with a given
-//     power (Obuchowski & McClish 1997).
+//     power (Obuchowski & McClish 1997);
+//   - auc-paired: enough patients to show that two measured tests done on
+//     the same patients differ in the area under their ROC curves
+//     (Obuchowski & McClish 1997).
 // Counts are rounded up once, each from its own unrounded value. Plain C++,
 // no Qt.
 #pragma once
@@ -235,5 +238,54 @@ std::string AucPlanSentence(const AucPlan& plan);
 // "halfWidthReached" or "powerReached" (at the rounded counts), "sentence",
 // "table"}.
 void AppendAucPlanJson(std::string& out, const AucPlan& plan);
+
+// ---- The areas of two tests on the same patients ----
+
+struct AucPairedPlanInput {
+    double auc = 0;          // the area expected for test 1, the reference
+    double auc2 = 0;         // for test 2
+    double correlation = 0;  // of the two tests' results among the patients
+                             // with the disorder, and likewise among those
+                             // without it (not the correlation of the areas)
+    double power = 0.8;
+    double ratio = 1;     // patients without the disorder per patient with it
+    double level = 0.95;  // 1 - the two-sided significance level
+};
+
+struct AucPairedPlan {
+    AucPairedPlanInput input;
+    double zAlpha = 0;
+    double zBeta = 0;
+    // n1 times the variance of the difference of the areas: under the null
+    // hypothesis (test 1's variance twice, less twice the covariance) and
+    // under the areas expected.
+    double varianceNull = 0;
+    double varianceExpected = 0;
+    // n1 times the covariance of the two areas, and their correlation.
+    double covariance = 0;
+    double areaCorrelation = 0;
+    double unroundedDiseased = 0;
+    std::int64_t diseased = 0;
+    double unroundedNonDiseased = 0;
+    std::int64_t nonDiseased = 0;
+    double unroundedTotal = 0;
+    std::int64_t total = 0;
+    double reached = 0;  // the power at the rounded counts
+};
+
+std::string ValidateAucPairedPlan(const AucPairedPlanInput& input);
+// Binormal curves with equal spreads, a = sqrt(2) z(A) for each test, and
+// the variances and covariance of the areas from Obuchowski & McClish's
+// (1997) expressions: n1 = (z_a sqrt(V0) + z_b sqrt(VA))^2 / (A2 - A1)^2.
+std::optional<AucPairedPlan> PlanAucPaired(const AucPairedPlanInput& input,
+                                           std::string* error = nullptr);
+ResultTable AucPairedPlanTable(const AucPairedPlan& plan);
+std::string AucPairedPlanSentence(const AucPairedPlan& plan);
+// {"plan":"auc-paired", the inputs ("auc", "auc2", "correlation", "power",
+// "ratio", "level"), "z", "difference" (auc2 - auc), "areaCorrelation",
+// "diseased", "nonDiseased", "total" (rounded up), "diseasedUnrounded",
+// "nonDiseasedUnrounded", "totalUnrounded", "powerReached", "sentence",
+// "table"}.
+void AppendAucPairedPlanJson(std::string& out, const AucPairedPlan& plan);
 
 }  // namespace kelvara

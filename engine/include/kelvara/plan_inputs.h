@@ -15,9 +15,9 @@ namespace kelvara {
 
 // One input given: its name ("sensitivity", "specificity", "sensitivity2",
 // "specificity2", "prevalence", "width", "minimum", "discordant", "power",
-// "auc", "ratio" or "level") and its text. An input not given is left out; a value that is no
-// text is given with an empty text, which is no number. Names a plan does not
-// take are passed over.
+// "auc", "auc2", "correlation", "ratio" or "level") and its text. An input
+// not given is left out; a value that is no text is given with an empty
+// text, which is no number. Names a plan does not take are passed over.
 struct PlanInputText {
     std::string_view name;
     std::string_view text;
@@ -57,7 +57,10 @@ std::optional<double> ReadPlanNumber(std::string_view text);
 // "sensitivity2" or "specificity" and "specificity2", "discordant" (may be
 // left out), "power", "prevalence"; the auc plan's "auc", "width" or "power"
 // (which chooses its goal), "minimum" with "power" (0.5 when left out),
-// "ratio" (1 when left out); each plan's "level" (0.95 when left out). Nothing, with `error` set, when one is wrong.
+// "ratio" (1 when left out); the auc-paired plan's "auc" and "auc2" (the
+// areas of tests 1 and 2), "correlation" (of the two tests' results within
+// each group), "power", "ratio" (1 when left out); each plan's "level"
+// (0.95 when left out). Nothing, with `error` set, when one is wrong.
 std::optional<PrecisionPlanInput> ReadPrecisionPlanInput(std::span<const PlanInputText> inputs,
                                                          PlanInputError& error);
 std::optional<ExactPlanInput> ReadExactPlanInput(std::span<const PlanInputText> inputs,
@@ -66,5 +69,7 @@ std::optional<PairedPlanInput> ReadPairedPlanInput(std::span<const PlanInputText
                                                    PlanInputError& error);
 std::optional<AucPlanInput> ReadAucPlanInput(std::span<const PlanInputText> inputs,
                                              PlanInputError& error);
+std::optional<AucPairedPlanInput> ReadAucPairedPlanInput(std::span<const PlanInputText> inputs,
+                                                         PlanInputError& error);
 
 }  // namespace kelvara

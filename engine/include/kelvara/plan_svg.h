@@ -11,7 +11,9 @@
 //   - paired: the patients with the disorder (or without it) against the
 //     difference between the two tests, the chosen difference marked;
 //   - auc: the patients to recruit against the half-width (for a width) or
-//     the expected area (for a power), the chosen one marked.
+//     the expected area (for a power), the chosen one marked;
+//   - auc-paired: the patients to recruit against the difference between
+//     the two tests' areas, the chosen difference marked.
 // Each is a whole <svg> element (no XML declaration) in a fixed frame of
 // kPlanSvgWidth x kPlanSvgHeight units, black on white, its text in 12-unit
 // sans-serif, with a <title> that states the plan's result. Every number in
@@ -31,5 +33,6 @@ std::string PrecisionPlanSvg(const PrecisionPlan& plan);
 std::string ExactPlanSvg(const ExactPlan& plan);
 std::string PairedPlanSvg(const PairedPlan& plan);
 std::string AucPlanSvg(const AucPlan& plan);
+std::string AucPairedPlanSvg(const AucPairedPlan& plan);
 
 }  // namespace kelvara

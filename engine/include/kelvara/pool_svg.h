@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kelvara/pool.h"
+#include "kelvara/pool_covariate.h"
 
 namespace kelvara {
 
@@ -30,6 +31,25 @@ std::string PoolForestSvg(const PoolResult& result);
 // kPoolSrocWidth x kPoolSrocHeight units. A result that pooled nothing gives
 // a small drawing that says why.
 std::string PoolSrocSvg(const PoolResult& result);
+
+// The forest plot of a pooling with a covariate. Categorical: the studies
+// grouped by level, each level a heading row (its label and number of
+// studies), its studies' rows in the file's order and a summary row with
+// the level's diamonds. Continuous: the studies in the order of the
+// covariate's value, shown in a column after the id, then the summary at
+// its lowest, mean and highest values, each with its diamonds. A result
+// that failed gives a small drawing that says why.
+std::string CovariateForestSvg(const CovariateResult& result);
+
+// The SROC plot of a pooling with a covariate, in PoolSrocSvg's frame: the
+// summary point with its confidence region (thick) and prediction region
+// (thin) of each level (categorical) or of the covariate's lowest, mean and
+// highest values (continuous, joined by the path of the summary point
+// between them), told apart by colour, mark and dashes so that they read in
+// black and white; the studies' marks in their level's shape and colour
+// (continuous: circles); a key naming the levels. A result that failed
+// gives a small drawing that says why.
+std::string CovariateSrocSvg(const CovariateResult& result);
 
 inline constexpr double kPoolSrocWidth = 720;
 inline constexpr double kPoolSrocHeight = 520;

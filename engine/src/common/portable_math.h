@@ -32,6 +32,14 @@ double StirlingError(double z);
 double GammaP(double a, double x);
 double GammaQ(double a, double x);
 
+// cos t and sin t, for |t| up to about 1e6 (the angles of the pictures'
+// regions and ellipses), within a unit or two in the last place.
+struct CosSin {
+    double cos = 1;
+    double sin = 0;
+};
+CosSin CosSinOf(double t);
+
 namespace detail {
 
 // erf(x) for 0 <= x <= 3 in double-double, to about 1e-28.

@@ -186,7 +186,21 @@ void AppendSvgPlotStart(std::string& out, double width, double height, std::stri
 }
 
 double SvgRoundStep(double least) {
-    const double power = std::pow(10.0, std::floor(std::log10(least)));
+    // The greatest power of ten at most `least`, from whole powers (exact up
+    // to 1e22) and their correctly rounded reciprocals: the same double in
+    // every build, where the C libraries' log10 and pow may differ.
+    double power = 1;
+    if (least >= 1) {
+        for (int k = 0; k < 330 && power * 10 <= least; ++k) {
+            power *= 10;
+        }
+    } else if (least > 0) {
+        double whole = 1;
+        for (int k = 0; k < 330 && 1 / whole > least; ++k) {
+            whole *= 10;
+        }
+        power = 1 / whole;
+    }
     for (const double factor : {1.0, 2.0, 5.0}) {
         if (factor * power >= least) {
             return factor * power;

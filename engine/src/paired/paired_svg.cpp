@@ -131,7 +131,7 @@ void AppendJoin(std::string& out, const TestMark& from, const TestMark& to) {
     stroke += "\" stroke-width=\"1.5\"";
     out += "<g class=\"join\">";
     AppendSvgLine(out, x1, y1, x2, y2, stroke);
-    const double length = std::hypot(x2 - x1, y2 - y1);
+    const double length = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
     constexpr double kHead = 9;
     if (length > 2 * kRadius + 2 * kHead) {
         const double ux = (x2 - x1) / length;

@@ -22,15 +22,11 @@ namespace kelvara {
 
 namespace {
 
-using plan_detail::CountText;
+using plan_detail::NormalProbability;
 using plan_detail::PercentText;
+using plan_detail::RatioWords;
 using plan_detail::PlainNumber;
 using plan_detail::RoundedNumber;
-
-// The standard normal distribution function.
-double NormalProbability(double z) {
-    return 0.5 * Erfc(-z / std::sqrt(2.0));
-}
 
 // Hanley & McNeil's variance as (c0 + c1 n1 + c2 n0) / (n1 n0).
 struct HanleyMcNeilTerms {
@@ -73,30 +69,6 @@ double PowerAt(const AucPlan& plan, double diseased) {
                              std::sqrt(plan.varianceExpected));
 }
 
-// "as many patients without the disorder as with it", "2 patients without
-// the disorder for each with it".
-std::string RatioWords(double ratio) {
-    if (ratio == 1) {
-        return "as many patients without the disorder as with it";
-    }
-    return RoundedNumber(ratio) + " patients without the disorder for each with it";
-}
-
-std::string CountsWords(const AucPlan& plan) {
-    return plan_detail::Patients(plan.diseased) + " with the disorder and " +
-           CountText(plan.nonDiseased) + " without it are needed, " +
-           plan_detail::Patients(plan.total) + " in all";
-}
-
-ResultRow CountRow(const std::string& label, std::int64_t count, double unrounded) {
-    return {label,
-            ResultCell::Number(static_cast<double>(count), NumberRule::Whole),
-            {},
-            {},
-            "",
-            "unrounded " + FormatResultNumber(unrounded)};
-}
-
 }  // namespace
 
 double HanleyMcNeilStandardError(double auc, double diseased, double nonDiseased) {
@@ -129,13 +101,8 @@ std::string ValidateAucPlan(const AucPlanInput& input) {
     if (error.empty() && !width) {
         error = plan_detail::CheckOpenUnit("power", input.power);
     }
-    if (error.empty() && !(input.ratio >= 0.001 && input.ratio <= 1000)) {
-        error = "the ratio of patients without the disorder to those with it must lie "
-                "between 0.001 and 1000 (it is " +
-                PlainNumber(input.ratio) + ")";
-    }
     if (error.empty()) {
-        error = plan_detail::CheckLevel(input.level);
+        error = plan_detail::CheckRatioAndLevel(input.ratio, input.level);
     }
     return error;
 }
@@ -147,22 +114,21 @@ std::optional<AucPlan> PlanAuc(const AucPlanInput& input, std::string* error) {
     plan.zAlpha = ZForLevel(input.level);
     if (problem.empty()) {
         if (input.goal == AucPlanGoal::Width) {
-            plan.unroundedDiseased = WidthDiseased(input, plan.zAlpha);
+            plan_detail::SetUnroundedCounts(plan, WidthDiseased(input, plan.zAlpha), input.ratio);
         } else {
             plan.zBeta = plan_detail::PowerQuantile(input.power);
             plan.varianceExpected = BinormalAucVariance(input.auc, input.ratio);
             plan.varianceMinimum = BinormalAucVariance(input.minimum, input.ratio);
-            plan.unroundedDiseased = PowerDiseased(input, plan.zAlpha, plan.zBeta,
-                                                   plan.varianceMinimum, plan.varianceExpected);
+            plan_detail::SetUnroundedCounts(plan,
+                                            PowerDiseased(input, plan.zAlpha, plan.zBeta,
+                                                          plan.varianceMinimum,
+                                                          plan.varianceExpected),
+                                            input.ratio);
         }
-        plan.unroundedNonDiseased = input.ratio * plan.unroundedDiseased;
-        plan.unroundedTotal = plan.unroundedDiseased + plan.unroundedNonDiseased;
         if (!(plan.unroundedTotal <= kAucPlanMaxPatients)) {
-            problem = "these values need more than " + CountText(static_cast<std::int64_t>(kAucPlanMaxPatients)) +
-                      " patients; choose a " +
-                      (input.goal == AucPlanGoal::Width ? "wider half-width"
-                                                        : "minimal area further from the "
-                                                          "expected one");
+            problem = plan_detail::TooManyPatients(
+                input.goal == AucPlanGoal::Width ? "a wider half-width"
+                                                 : "a minimal area further from the expected one");
         }
     }
     if (!problem.empty()) {
@@ -171,10 +137,7 @@ std::optional<AucPlan> PlanAuc(const AucPlanInput& input, std::string* error) {
         }
         return std::nullopt;
     }
-    plan.diseased = std::max<std::int64_t>(1, plan_detail::RoundUp(plan.unroundedDiseased));
-    plan.nonDiseased = std::max<std::int64_t>(
-        1, plan_detail::RoundUp(input.ratio * static_cast<double>(plan.diseased)));
-    plan.total = plan.diseased + plan.nonDiseased;
+    plan_detail::RoundCounts(plan, input.ratio);
     const auto n1 = static_cast<double>(plan.diseased);
     plan.reached = input.goal == AucPlanGoal::Width
                        ? plan.zAlpha * HanleyMcNeilStandardError(
@@ -203,11 +166,7 @@ ResultTable AucPlanTable(const AucPlan& plan) {
     }
     table.methodColumn = false;
     table.limitColumns = false;
-    table.rows.push_back(
-        CountRow("Patients with the disorder", plan.diseased, plan.unroundedDiseased));
-    table.rows.push_back(
-        CountRow("Patients without the disorder", plan.nonDiseased, plan.unroundedNonDiseased));
-    table.rows.push_back(CountRow("Patients to recruit", plan.total, plan.unroundedTotal));
+    plan_detail::AppendCountRows(table, plan);
     table.rows.push_back({width ? "Half-width reached" : "Power reached",
                           ResultCell::Number(plan.reached),
                           {},
@@ -223,12 +182,12 @@ std::string AucPlanSentence(const AucPlan& plan) {
         return "To estimate an area under the ROC curve of " + RoundedNumber(in.auc) +
                " to within \u00b1" + RoundedNumber(in.halfWidth) + " with " +
                LevelPercentText(in.level) + "% confidence, with " + RatioWords(in.ratio) + ", " +
-               CountsWords(plan) + " (Hanley & McNeil 1982).";
+               plan_detail::CountsWords(plan.diseased, plan.nonDiseased, plan.total) + " (Hanley & McNeil 1982).";
     }
     return "To show that an area under the ROC curve expected to be " + RoundedNumber(in.auc) +
            " exceeds " + RoundedNumber(in.minimum) + ", at the two-sided " +
            PercentText(1 - in.level) + "% level with a power of " + PercentText(in.power) +
-           "% and " + RatioWords(in.ratio) + ", " + CountsWords(plan) +
+           "% and " + RatioWords(in.ratio) + ", " + plan_detail::CountsWords(plan.diseased, plan.nonDiseased, plan.total) +
            " (Obuchowski & McClish 1997).";
 }
 
@@ -247,12 +206,7 @@ void AppendAucPlanJson(std::string& out, const AucPlan& plan) {
     plan_detail::AppendNumberMember(out, "ratio", in.ratio);
     plan_detail::AppendNumberMember(out, "level", in.level);
     plan_detail::AppendNumberMember(out, "z", plan.zAlpha);
-    plan_detail::AppendNumberMember(out, "diseased", static_cast<double>(plan.diseased));
-    plan_detail::AppendNumberMember(out, "nonDiseased", static_cast<double>(plan.nonDiseased));
-    plan_detail::AppendNumberMember(out, "total", static_cast<double>(plan.total));
-    plan_detail::AppendNumberMember(out, "diseasedUnrounded", plan.unroundedDiseased);
-    plan_detail::AppendNumberMember(out, "nonDiseasedUnrounded", plan.unroundedNonDiseased);
-    plan_detail::AppendNumberMember(out, "totalUnrounded", plan.unroundedTotal);
+    plan_detail::AppendCountMembers(out, plan);
     plan_detail::AppendNumberMember(out, width ? "halfWidthReached" : "powerReached",
                                     plan.reached);
     plan_detail::CloseWithSentenceAndTable(out, AucPlanSentence(plan), AucPlanTable(plan));

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "../common/portable_math.h"
 #include "kelvara/intervals.h"
 #include "kelvara/number_format.h"
 #include "kelvara/report_json.h"
@@ -59,6 +60,62 @@ double PowerQuantile(double power) {
         return 0;
     }
     return power > 0.5 ? NormalPointForLevel(2 * power - 1) : -NormalPointForLevel(1 - 2 * power);
+}
+
+std::string CheckRatio(double ratio) {
+    if (ratio >= 0.001 && ratio <= 1000) {
+        return "";
+    }
+    return "the ratio of patients without the disorder to those with it must lie between "
+           "0.001 and 1000 (it is " +
+           PlainNumber(ratio) + ")";
+}
+
+std::string TooManyPatients(std::string_view advice) {
+    return "these values need more than " +
+           CountText(static_cast<std::int64_t>(kAucPlanMaxPatients)) + " patients; choose " +
+           std::string(advice);
+}
+
+std::string CheckRatioAndLevel(double ratio, double level) {
+    std::string error = CheckRatio(ratio);
+    return error.empty() ? CheckLevel(level) : error;
+}
+
+void AppendCountMembers(std::string& out, std::int64_t diseased, std::int64_t nonDiseased,
+                        std::int64_t total, double unroundedDiseased,
+                        double unroundedNonDiseased, double unroundedTotal) {
+    AppendNumberMember(out, "diseased", static_cast<double>(diseased));
+    AppendNumberMember(out, "nonDiseased", static_cast<double>(nonDiseased));
+    AppendNumberMember(out, "total", static_cast<double>(total));
+    AppendNumberMember(out, "diseasedUnrounded", unroundedDiseased);
+    AppendNumberMember(out, "nonDiseasedUnrounded", unroundedNonDiseased);
+    AppendNumberMember(out, "totalUnrounded", unroundedTotal);
+}
+
+double NormalProbability(double z) {
+    return 0.5 * Erfc(-z / std::sqrt(2.0));
+}
+
+std::string RatioWords(double ratio) {
+    if (ratio == 1) {
+        return "as many patients without the disorder as with it";
+    }
+    return RoundedNumber(ratio) + " patients without the disorder for each with it";
+}
+
+std::string CountsWords(std::int64_t diseased, std::int64_t nonDiseased, std::int64_t total) {
+    return Patients(diseased) + " with the disorder and " + CountText(nonDiseased) +
+           " without it are needed, " + Patients(total) + " in all";
+}
+
+ResultRow CountRow(const std::string& label, std::int64_t count, double unrounded) {
+    return {label,
+            ResultCell::Number(static_cast<double>(count), NumberRule::Whole),
+            {},
+            {},
+            "",
+            "unrounded " + FormatResultNumber(unrounded)};
 }
 
 std::int64_t RoundUp(double v) {

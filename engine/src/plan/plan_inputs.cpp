@@ -159,4 +159,17 @@ std::optional<AucPlanInput> ReadAucPlanInput(std::span<const PlanInputText> inpu
     return reader.Result(input, error);
 }
 
+std::optional<AucPairedPlanInput> ReadAucPairedPlanInput(std::span<const PlanInputText> inputs,
+                                                         PlanInputError& error) {
+    InputReader reader{inputs, std::nullopt};
+    AucPairedPlanInput input;
+    input.auc = reader.Required("auc");
+    input.auc2 = reader.Required("auc2");
+    input.correlation = reader.Required("correlation");
+    input.power = reader.Required("power");
+    input.ratio = reader.Optional("ratio").value_or(input.ratio);
+    input.level = reader.Level();
+    return reader.Result(input, error);
+}
+
 }  // namespace kelvara

@@ -1,6 +1,6 @@
 // The request of a study plan, {"analysis": "plan", "plan": "precision" |
-// "exact" | "paired" | "auc", the inputs named as the plan's JSON names them,
-// "level"} (kelvara/request.h).
+// "exact" | "paired" | "auc" | "auc-paired", the inputs named as the plan's
+// JSON names them, "level"} (kelvara/request.h).
 #include <iterator>
 #include <optional>
 #include <span>
@@ -40,6 +40,12 @@ std::string_view InputWords(std::string_view name) {
     if (name == "auc") {
         return "expected area";
     }
+    if (name == "auc2") {
+        return "expected area of test 2";
+    }
+    if (name == "correlation") {
+        return "correlation of the results";
+    }
     if (name == "ratio") {
         return "ratio of patients without the disorder to those with it";
     }
@@ -53,7 +59,8 @@ std::string_view InputWords(std::string_view name) {
 std::vector<PlanInputText> InputsOf(const JsonValue& request, std::vector<std::string>& texts) {
     constexpr std::string_view kNames[] = {
         "sensitivity", "specificity", "sensitivity2", "specificity2", "prevalence", "width",
-        "minimum",     "discordant",  "power",        "auc",          "ratio",      "level"};
+        "minimum",     "discordant",  "power",        "auc",          "auc2",       "correlation",
+        "ratio",       "level"};
     texts.assign(std::size(kNames), std::string());
     std::vector<PlanInputText> inputs;
     for (std::size_t i = 0; i < std::size(kNames); ++i) {
@@ -145,8 +152,13 @@ std::string AnswerPlan(const JsonValue& request) {
         return AnswerInputs<AucPlan>(request, &ReadAucPlanInput, &PlanAuc, &AppendAucPlanJson,
                                      &AucPlanSvg);
     }
+    if (name == "auc-paired") {
+        return AnswerInputs<AucPairedPlan>(request, &ReadAucPairedPlanInput, &PlanAucPaired,
+                                           &AppendAucPairedPlanJson, &AucPairedPlanSvg);
+    }
     return ErrorAnswer(
-        "A plan needs \"plan\": \"precision\", \"exact\", \"paired\" or \"auc\".");
+        "A plan needs \"plan\": \"precision\", \"exact\", \"paired\", \"auc\" or "
+        "\"auc-paired\".");
 }
 
 }  // namespace kelvara

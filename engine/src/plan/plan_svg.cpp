@@ -378,4 +378,24 @@ std::string AucPlanSvg(const AucPlan& plan) {
                      plan_detail::RoundedNumber);
 }
 
+std::string AucPairedPlanSvg(const AucPairedPlan& plan) {
+    // From half the chosen difference of the areas to twice it, the second
+    // area kept inside (0, 1), as for two proportions.
+    const double first = plan.input.auc;
+    const double difference = plan.input.auc2 - first;
+    const double limit = difference > 0 ? 1 - first : first;
+    const double low = difference / 2;
+    const double high = std::copysign(
+        std::min(2 * std::fabs(difference), (std::fabs(difference) + limit) / 2), difference);
+    const std::vector<Point> points =
+        CountCurve(std::min(low, high), std::max(low, high), plan.input,
+                   &AucPairedPlanInput::auc2, first, &PlanAucPaired);
+    const Point chosen{difference, static_cast<double>(plan.total)};
+    return CountPlot("kelvara-plan-auc-paired-title", AucPairedPlanSentence(plan),
+                     "Difference of the areas, test 2 − test 1", points, chosen,
+                     plan_detail::CountText(plan.total) + " at " +
+                         plan_detail::RoundedNumber(difference),
+                     plan_detail::RoundedNumber);
+}
+
 }  // namespace kelvara

@@ -9,28 +9,26 @@
 #include "kelvara/pool_svg.h"
 #include "kelvara/result_table.h"
 #include "kelvara/svg_writer.h"
+#include "pool_svg_forest.h"
 #include "pool_svg_parts.h"
 
 namespace kelvara {
 
+namespace pool_svg_detail {
+
 namespace {
 
-using pool_svg_detail::Drawable;
-using pool_svg_detail::kPooledColour;
-using pool_svg_detail::kStudyColour;
-using pool_svg_detail::kTicks;
-
-constexpr double kMargin = 10;
-constexpr double kHeader = 40;    // the band of the columns' titles
-constexpr double kRow = 18;       // a study's row
+constexpr double kMargin = kForestMargin;
+constexpr double kHeader = 40;  // the band of the columns' titles
+constexpr double kRow = kForestRow;
 constexpr double kGap = 16;       // between columns
 constexpr double kPanelGap = 36;  // between the panels, room for their end labels
 constexpr double kPanel = 200;    // a panel's width
 constexpr double kTick = 5;       // length of an axis' marks
-constexpr double kBaseline = 4;   // from a row's middle to its text's baseline
+constexpr double kBaseline = kForestBaseline;
 constexpr double kLargestSquare = 12;
 constexpr double kSmallestSquare = 3;
-constexpr double kDiamond = 7;             // half the height of the pooled diamond
+constexpr double kDiamond = kForestDiamond;
 constexpr std::size_t kIdCharacters = 24;  // longer ids are cut to this with an ellipsis
 constexpr std::array<std::string_view, 4> kCountTitles = {"TP", "FP", "FN", "TN"};
 
@@ -45,73 +43,100 @@ std::string Fixed2(double v) {
     return {buffer.data(), written.ptr};
 }
 
-// "0.76 (0.55–0.91)", or the estimate alone when its limits are not defined.
-std::string ProportionText(const PoolEstimate& e) {
+constexpr std::size_t kProportionCharacters = 16;  // "0.76 (0.55–0.91)"
+
+std::string CountText(double v) {
+    return FormatResultNumber(v, NumberRule::Whole);
+}
+
+// A panel's axis under the rows: its line, marks, labels and title.
+void Axis(std::string& out, const ForestLayout& g, double panel, std::string_view id,
+          std::string_view title) {
+    out += "<g class=\"axis ";
+    out += id;
+    out += "\" stroke=\"black\" stroke-width=\"1\">";
+    AppendSvgLine(out, panel, g.axisY, panel + kPanel, g.axisY, "");
+    out += "<path d=\"";
+    for (const double tick : kTicks) {
+        AppendSvgMoveStep(out, ForestPanelX(panel, tick), g.axisY, 'v', kTick);
+    }
+    out += "\"/></g><g class=\"ticks ";
+    out += id;
+    out += "\">";
+    for (const double tick : kTicks) {
+        AppendSvgText(out, ForestPanelX(panel, tick), g.axisY + kTick + 12, "middle",
+                      TickText(tick));
+    }
+    out += "</g>";
+    AppendSvgText(out, panel + kPanel / 2, g.axisY + kTick + 30, "middle", title,
+                  " font-weight=\"bold\"");
+}
+
+// One study's mark on a panel: its interval's line and its square.
+void Mark(std::string& out, double panel, double y, const PoolEstimate& e, double side,
+          std::string_view id) {
+    if (!std::isfinite(e.estimate)) {
+        return;
+    }
+    if (std::isfinite(e.lower) && std::isfinite(e.upper)) {
+        AppendSvgLine(out, ForestPanelX(panel, e.lower), y, ForestPanelX(panel, e.upper), y,
+                      " stroke=\"black\" stroke-width=\"1\"");
+    }
+    out += "<rect class=\"";
+    out += id;
+    out += '"';
+    AppendSvgAttribute(out, "x", ForestPanelX(panel, e.estimate) - side / 2);
+    AppendSvgAttribute(out, "y", y - side / 2);
+    AppendSvgAttribute(out, "width", side);
+    AppendSvgAttribute(out, "height", side);
+    out += " fill=\"";
+    out += kStudyColour;
+    out += "\"/>";
+}
+
+}  // namespace
+
+std::string ForestProportionText(const PoolEstimate& e) {
     std::string text = Fixed2(e.estimate);
     if (std::isfinite(e.lower) && std::isfinite(e.upper)) {
         text += " (" + Fixed2(e.lower) + "\u2013" + Fixed2(e.upper) + ")";
     }
     return text;
 }
-constexpr std::size_t kProportionCharacters = 16;  // "0.76 (0.55–0.91)"
 
-// A study's name in its row: its id, cut to kIdCharacters with the
-// ellipsis, or its line.
-std::string RowName(const PoolStudy& study, std::size_t index) {
+std::string ForestRowName(const PoolStudy& study, std::size_t index) {
     if (study.id.empty()) {
         std::string name = study.line > 0 ? "line " : "#";
         name += std::to_string(study.line > 0 ? static_cast<std::size_t>(study.line) : index + 1);
         return name;
     }
-    if (SvgCharacterCount(study.id) <= kIdCharacters) {
-        return study.id;
-    }
-    // Cut before the first byte of the last character that fits, for the ellipsis.
-    std::size_t characters = 0;
-    std::size_t at = 0;
-    for (; at < study.id.size(); ++at) {
-        if ((static_cast<unsigned char>(study.id[at]) & 0xC0) != 0x80 &&
-            ++characters == kIdCharacters) {
-            break;
-        }
-    }
-    return study.id.substr(0, at) + "\u2026";
+    return CutText(study.id, kIdCharacters);
 }
 
-std::string CountText(double v) {
-    return FormatResultNumber(v, NumberRule::Whole);
+double ForestPanelX(double panel, double proportion) {
+    return panel + kPanel * std::clamp(proportion, 0.0, 1.0);
 }
 
-// Where everything goes: x of the columns, and of the panels' 0 and 1.
-struct Layout {
-    double idX = kMargin;
-    std::array<double, 4> countRight{};  // the counts' right edges
-    double seTextX = 0;
-    double spTextX = 0;
-    double sePanel = 0;  // x of 0 on the sensitivity panel
-    double spPanel = 0;
-    double width = 0;
-    double rowsTop = 0;
-    double height = 0;
-    double pooledY = 0;
-    double axisY = 0;
-
-    double RowY(std::size_t i) const { return rowsTop + (static_cast<double>(i) + 0.5) * kRow; }
-};
-
-Layout LayoutOf(const PoolResult& result) {
-    std::size_t idCharacters = 7;  // "Summary"
+ForestLayout ForestLayoutOf(std::span<const PoolStudyResult> studies, double rowUnits,
+                            std::size_t firstCharacters, std::size_t valueCharacters,
+                            bool pooledRow) {
+    std::size_t idCharacters = firstCharacters;
     std::array<std::size_t, 4> countCharacters{2, 2, 2, 2};
-    for (std::size_t i = 0; i < result.studies.size(); ++i) {
-        const PoolStudy& s = result.studies[i].study;
-        idCharacters = std::max(idCharacters, SvgCharacterCount(RowName(s, i)));
+    for (std::size_t i = 0; i < studies.size(); ++i) {
+        const PoolStudy& s = studies[i].study;
+        idCharacters = std::max(idCharacters, SvgCharacterCount(ForestRowName(s, i)));
         const std::array<double, 4> counts{s.a, s.b, s.c, s.d};
         for (std::size_t k = 0; k < 4; ++k) {
             countCharacters[k] = std::max(countCharacters[k], CountText(counts[k]).size());
         }
     }
-    Layout g;
+    ForestLayout g;
+    g.idX = kMargin;
     double x = g.idX + SvgTextWidth(idCharacters);
+    if (valueCharacters > 0) {
+        x += kGap + SvgTextWidth(valueCharacters);
+        g.valueRight = x;
+    }
     for (std::size_t k = 0; k < 4; ++k) {
         x += kGap + SvgTextWidth(countCharacters[k]);
         g.countRight[k] = x;
@@ -122,22 +147,22 @@ Layout LayoutOf(const PoolResult& result) {
     g.spPanel = g.sePanel + kPanel + kPanelGap;
     g.width = g.spPanel + kPanel + kPanelGap / 2 + kMargin;
     g.rowsTop = kMargin + kHeader + 4;
-    const double rowsBottom = g.rowsTop + static_cast<double>(result.studies.size()) * kRow;
+    const double rowsBottom = g.rowsTop + rowUnits * kRow;
     g.pooledY = rowsBottom + 6 + kRow;
-    g.axisY = g.pooledY + kDiamond + 8;
+    g.axisY = pooledRow ? g.pooledY + kDiamond + 8 : rowsBottom + 8;
     g.height = g.axisY + kTick + 34 + kMargin;
     return g;
 }
 
-double PanelX(double panel, double proportion) {
-    return panel + kPanel * std::clamp(proportion, 0.0, 1.0);
-}
-
-void Headers(std::string& out, const Layout& g, double level) {
+void AppendForestHeaders(std::string& out, const ForestLayout& g, double level,
+                         std::string_view valueTitle) {
     const double first = kMargin + kHeader - 20;  // baselines of the two lines
     const double second = kMargin + kHeader - 6;
     out += "<g class=\"headers\" font-weight=\"bold\">";
     AppendSvgText(out, g.idX, second, "start", "Study");
+    if (g.valueRight > 0) {
+        AppendSvgText(out, g.valueRight, second, "end", valueTitle);
+    }
     for (std::size_t k = 0; k < 4; ++k) {
         AppendSvgText(out, g.countRight[k], second, "end", kCountTitles[k]);
     }
@@ -153,98 +178,53 @@ void Headers(std::string& out, const Layout& g, double level) {
     out += "</g>";
 }
 
-// A panel's axis under the rows: its line, marks, labels and title.
-void Axis(std::string& out, const Layout& g, double panel, std::string_view id,
-          std::string_view title) {
-    out += "<g class=\"axis ";
-    out += id;
-    out += "\" stroke=\"black\" stroke-width=\"1\">";
-    AppendSvgLine(out, panel, g.axisY, panel + kPanel, g.axisY, "");
-    out += "<path d=\"";
-    for (const double tick : kTicks) {
-        AppendSvgMoveStep(out, PanelX(panel, tick), g.axisY, 'v', kTick);
-    }
-    out += "\"/></g><g class=\"ticks ";
-    out += id;
-    out += "\">";
-    for (const double tick : kTicks) {
-        AppendSvgText(out, PanelX(panel, tick), g.axisY + kTick + 12, "middle",
-                      pool_svg_detail::TickText(tick));
-    }
-    out += "</g>";
-    AppendSvgText(out, panel + kPanel / 2, g.axisY + kTick + 30, "middle", title,
-                  " font-weight=\"bold\"");
+void AppendForestRule(std::string& out, const ForestLayout& g) {
+    AppendSvgLine(out, kMargin, kMargin + kHeader, g.width - kMargin, kMargin + kHeader,
+                  " stroke=\"black\" stroke-width=\"1\"");
 }
 
-// One study's mark on a panel: its interval's line and its square.
-void Mark(std::string& out, double panel, double y, const PoolEstimate& e, double side,
-          std::string_view id) {
-    if (!std::isfinite(e.estimate)) {
-        return;
-    }
-    if (std::isfinite(e.lower) && std::isfinite(e.upper)) {
-        AppendSvgLine(out, PanelX(panel, e.lower), y, PanelX(panel, e.upper), y,
-                      " stroke=\"black\" stroke-width=\"1\"");
-    }
-    out += "<rect class=\"";
-    out += id;
-    out += '"';
-    AppendSvgAttribute(out, "x", PanelX(panel, e.estimate) - side / 2);
-    AppendSvgAttribute(out, "y", y - side / 2);
-    AppendSvgAttribute(out, "width", side);
-    AppendSvgAttribute(out, "height", side);
-    out += " fill=\"";
-    out += kStudyColour;
-    out += "\"/>";
+void AppendForestAxes(std::string& out, const ForestLayout& g) {
+    Axis(out, g, g.sePanel, "se", "Sensitivity");
+    Axis(out, g, g.spPanel, "sp", "Specificity");
 }
 
-void StudyRow(std::string& out, const Layout& g, const PoolResult& result, std::size_t i,
-              double largestDiseased, double largestHealthy) {
-    const PoolStudyResult& s = result.studies[i];
-    const double y = g.RowY(i);
+void AppendForestStudyRow(std::string& out, const ForestLayout& g, const PoolStudyResult& s,
+                          double level, const ForestRowPlace& place) {
+    const double y = place.y;
     out += "<g class=\"study\"><title>";
-    AppendSvgEscaped(out, s.study.id.empty() ? RowName(s.study, i) : s.study.id);
-    AppendSvgEscaped(
-        out, ": sensitivity " + pool_svg_detail::EstimateWords(s.sensitivity, result.level) +
-                 ", specificity " + pool_svg_detail::EstimateWords(s.specificity, result.level));
+    AppendSvgEscaped(out, s.study.id.empty() ? ForestRowName(s.study, place.index) : s.study.id);
+    AppendSvgEscaped(out, ": sensitivity " + EstimateWords(s.sensitivity, level) +
+                              ", specificity " + EstimateWords(s.specificity, level));
     out += "</title>";
-    AppendSvgText(out, g.idX, y + kBaseline, "start", RowName(s.study, i));
+    AppendSvgText(out, g.idX, y + kBaseline, "start", ForestRowName(s.study, place.index));
+    if (g.valueRight > 0) {
+        AppendSvgText(out, g.valueRight, y + kBaseline, "end", place.value, " class=\"covariate\"");
+    }
     const std::array<double, 4> counts{s.study.a, s.study.b, s.study.c, s.study.d};
     for (std::size_t k = 0; k < 4; ++k) {
         AppendSvgText(out, g.countRight[k], y + kBaseline, "end", CountText(counts[k]));
     }
-    AppendSvgText(out, g.seTextX, y + kBaseline, "start", ProportionText(s.sensitivity));
-    AppendSvgText(out, g.spTextX, y + kBaseline, "start", ProportionText(s.specificity));
+    AppendSvgText(out, g.seTextX, y + kBaseline, "start", ForestProportionText(s.sensitivity));
+    AppendSvgText(out, g.spTextX, y + kBaseline, "start", ForestProportionText(s.specificity));
     Mark(out, g.sePanel, y, s.sensitivity,
-         pool_svg_detail::MarkSize(s.study.a + s.study.c, largestDiseased, kSmallestSquare,
-                                   kLargestSquare),
+         MarkSize(s.study.a + s.study.c, place.largestDiseased, kSmallestSquare, kLargestSquare),
          "se");
     Mark(out, g.spPanel, y, s.specificity,
-         pool_svg_detail::MarkSize(s.study.b + s.study.d, largestHealthy, kSmallestSquare,
-                                   kLargestSquare),
+         MarkSize(s.study.b + s.study.d, place.largestHealthy, kSmallestSquare, kLargestSquare),
          "sp");
     out += "</g>";
 }
 
-// The pooled estimate under a panel: a diamond over its limits (a small one
-// when they are not defined) and a dashed line at it through the rows.
-void Diamond(std::string& out, const Layout& g, double panel, const PoolEstimate& e,
-             std::string_view id) {
-    if (!std::isfinite(e.estimate)) {
-        return;
-    }
-    const double x = PanelX(panel, e.estimate);
-    const double left = Drawable(e) ? PanelX(panel, e.lower) : x - kDiamond / 2;
-    const double right = Drawable(e) ? PanelX(panel, e.upper) : x + kDiamond / 2;
-    AppendSvgLine(out, x, g.rowsTop, x, g.axisY,
-                  " stroke=\"#999999\" stroke-width=\"1\" stroke-dasharray=\"4 3\"");
+void AppendForestDiamond(std::string& out, double panel, const PoolEstimate& e, std::string_view id,
+                         double y) {
+    const double x = ForestPanelX(panel, e.estimate);
+    const double left = Drawable(e) ? ForestPanelX(panel, e.lower) : x - kDiamond / 2;
+    const double right = Drawable(e) ? ForestPanelX(panel, e.upper) : x + kDiamond / 2;
     out += "<polygon class=\"pooled ";
     out += id;
     out += "\" points=\"";
-    const std::array<std::pair<double, double>, 4> corners{{{left, g.pooledY},
-                                                            {x, g.pooledY - kDiamond},
-                                                            {right, g.pooledY},
-                                                            {x, g.pooledY + kDiamond}}};
+    const std::array<std::pair<double, double>, 4> corners{
+        {{left, y}, {x, y - kDiamond}, {right, y}, {x, y + kDiamond}}};
     for (std::size_t k = 0; k < corners.size(); ++k) {
         out += k == 0 ? "" : " ";
         AppendSvgNumber(out, corners[k].first);
@@ -256,6 +236,34 @@ void Diamond(std::string& out, const Layout& g, double panel, const PoolEstimate
     out += "\"/>";
 }
 
+// The plain plot's pooled estimate under a panel: a dashed line at it
+// through the rows and its diamond.
+void AppendForestPooled(std::string& out, const ForestLayout& g, double panel,
+                        const PoolEstimate& e, std::string_view id) {
+    if (!std::isfinite(e.estimate)) {
+        return;
+    }
+    const double x = ForestPanelX(panel, e.estimate);
+    AppendSvgLine(out, x, g.rowsTop, x, g.axisY,
+                  " stroke=\"#999999\" stroke-width=\"1\" stroke-dasharray=\"4 3\"");
+    AppendForestDiamond(out, panel, e, id, g.pooledY);
+}
+
+}  // namespace pool_svg_detail
+
+namespace {
+
+using pool_svg_detail::AppendForestAxes;
+using pool_svg_detail::AppendForestHeaders;
+using pool_svg_detail::AppendForestRule;
+using pool_svg_detail::AppendForestStudyRow;
+using pool_svg_detail::ForestLayout;
+using pool_svg_detail::ForestLayoutOf;
+using pool_svg_detail::ForestProportionText;
+using pool_svg_detail::kForestBaseline;
+using pool_svg_detail::kForestMargin;
+using pool_svg_detail::kForestRow;
+
 }  // namespace
 
 std::string PoolForestSvg(const PoolResult& result) {
@@ -263,7 +271,8 @@ std::string PoolForestSvg(const PoolResult& result) {
     if (!result.ok) {
         return pool_svg_detail::NothingPooledSvg("Forest plot", kTitleId, result);
     }
-    const Layout g = LayoutOf(result);
+    const ForestLayout g =
+        ForestLayoutOf(result.studies, static_cast<double>(result.studies.size()), 7, 0);
     double largestDiseased = 0;
     double largestHealthy = 0;
     for (const PoolStudyResult& s : result.studies) {
@@ -275,26 +284,25 @@ std::string PoolForestSvg(const PoolResult& result) {
     out.reserve(4096 + 900 * result.studies.size());
     AppendSvgPlotStart(out, g.width, g.height, kTitleId,
                        "Paired forest plot of " + pool_svg_detail::ResultWords(result));
-    Headers(out, g, result.level);
-    AppendSvgLine(out, kMargin, kMargin + kHeader, g.width - kMargin, kMargin + kHeader,
-                  " stroke=\"black\" stroke-width=\"1\"");
-    Diamond(out, g, g.sePanel, result.summary.sensitivity, "se");
-    Diamond(out, g, g.spPanel, result.summary.specificity, "sp");
+    AppendForestHeaders(out, g, result.level);
+    AppendForestRule(out, g);
+    pool_svg_detail::AppendForestPooled(out, g, g.sePanel, result.summary.sensitivity, "se");
+    pool_svg_detail::AppendForestPooled(out, g, g.spPanel, result.summary.specificity, "sp");
     for (std::size_t i = 0; i < result.studies.size(); ++i) {
-        StudyRow(out, g, result, i, largestDiseased, largestHealthy);
+        AppendForestStudyRow(out, g, result.studies[i], result.level,
+                             {i, g.RowY(i), largestDiseased, largestHealthy, {}});
     }
-    const double rule = g.pooledY - kRow / 2 - 2;
-    AppendSvgLine(out, kMargin, rule, g.width - kMargin, rule,
+    const double rule = g.pooledY - kForestRow / 2 - 2;
+    AppendSvgLine(out, kForestMargin, rule, g.width - kForestMargin, rule,
                   " stroke=\"black\" stroke-width=\"1\"");
     out += "<g class=\"summary\" font-weight=\"bold\">";
-    AppendSvgText(out, g.idX, g.pooledY + kBaseline, "start", "Summary");
-    AppendSvgText(out, g.seTextX, g.pooledY + kBaseline, "start",
-                  ProportionText(result.summary.sensitivity));
-    AppendSvgText(out, g.spTextX, g.pooledY + kBaseline, "start",
-                  ProportionText(result.summary.specificity));
+    AppendSvgText(out, g.idX, g.pooledY + kForestBaseline, "start", "Summary");
+    AppendSvgText(out, g.seTextX, g.pooledY + kForestBaseline, "start",
+                  ForestProportionText(result.summary.sensitivity));
+    AppendSvgText(out, g.spTextX, g.pooledY + kForestBaseline, "start",
+                  ForestProportionText(result.summary.specificity));
     out += "</g>";
-    Axis(out, g, g.sePanel, "se", "Sensitivity");
-    Axis(out, g, g.spPanel, "sp", "Specificity");
+    AppendForestAxes(out, g);
     out += "</svg>";
     return out;
 }

@@ -1,11 +1,14 @@
 // The request of a pooling, {"analysis": "pool", "csv": the studies' CSV
 // text, "model", "level", "method", "leaveOneOut", "pretest"}
-// (kelvara/request.h).
+// (kelvara/request.h); with a covariate also "covariate" (the column's name
+// in the header line), "categorical", "baseline", "separate" and
+// "comparative", as --covariate and its options take them.
 #include <optional>
 #include <string>
 
 #include "../common/request_reading.h"
 #include "kelvara/pool.h"
+#include "kelvara/pool_covariate.h"
 #include "kelvara/pool_posttest.h"
 #include "kelvara/pool_svg.h"
 #include "kelvara/report_json.h"
@@ -57,6 +60,72 @@ bool ReadPoolOptions(const JsonValue& request, PoolOptions& options, std::string
     return true;
 }
 
+// The covariate's choices of a request, if it names one; false with `error`
+// set for choices that are not valid.
+bool ReadCovariateChoices(const JsonValue& request, std::optional<CovariateOptions>& covariate,
+                          std::string& error) {
+    const JsonValue* name = request.Find("covariate");
+    if (name == nullptr || name->type == JsonValue::Type::Null) {
+        return true;
+    }
+    if (name->type != JsonValue::Type::String || name->string.empty()) {
+        error = "The covariate must be the name of a column.";
+        return false;
+    }
+    covariate.emplace(name->string);
+    covariate->categorical = RequestFlag(request, "categorical");
+    covariate->separate = RequestFlag(request, "separate");
+    covariate->comparative = RequestFlag(request, "comparative");
+    if (const JsonValue* baseline = request.Find("baseline");
+        baseline != nullptr && baseline->type != JsonValue::Type::Null) {
+        if (baseline->type != JsonValue::Type::String) {
+            error = "The baseline must be a level of the covariate.";
+            return false;
+        }
+        covariate->baseline = baseline->string;
+    }
+    return true;
+}
+
+// The pooling with a covariate: the object --pool --covariate --json writes,
+// its tables, and the plots of the pooling without the covariate. No
+// post-test probability: the pooled likelihood ratios ignore the covariate.
+std::string AnswerPoolCovariate(const std::string& csv, const PoolOptions& options,
+                                const CovariateOptions& covariate, const PretestChoice& pretest) {
+    const StudiesCsv read = ReadStudiesCsv(csv, covariate.name);
+    if (!read.columnFound) {
+        return ErrorAnswer("No column is named \"" + covariate.name +
+                           "\": a header line must name the covariate.");
+    }
+    if (!read.bad.empty()) {
+        return BadRowsAnswer(read.bad);
+    }
+    const CovariateResult result = PoolWithCovariate(read.studies, read.column, options, covariate);
+    std::string out = CovariateJson(result);
+    if (!result.ok) {
+        return out + "\n";
+    }
+    std::vector<ResultTable> tables = {PooledEstimatesTable(result.pooling),
+                                       CovariateStudiesTable(result)};
+    for (ResultTable& table : CovariateTables(result)) {
+        tables.push_back(std::move(table));
+    }
+    OpenObjectForMembers(out);
+    AppendTablesMember(out, tables);
+    out += ',';
+    AppendJsonMember(out, "forest", PoolForestSvg(result.pooling));
+    out += ',';
+    AppendJsonMember(out, "sroc", PoolSrocSvg(result.pooling));
+    if (pretest.given) {
+        out += ',';
+        AppendJsonMember(out, "pretestError",
+                         "No post-test probability with a covariate: the pooled likelihood "
+                         "ratios do not take it into account.");
+    }
+    out += "}\n";
+    return out;
+}
+
 }  // namespace
 
 std::string AnswerPool(const JsonValue& request) {
@@ -69,7 +138,14 @@ std::string AnswerPool(const JsonValue& request) {
     if (!ReadPoolOptions(request, options, error)) {
         return ErrorAnswer(error);
     }
+    std::optional<CovariateOptions> covariate;
+    if (!ReadCovariateChoices(request, covariate, error)) {
+        return ErrorAnswer(error);
+    }
     const PretestChoice pretest = ReadPretestChoice(request);
+    if (covariate) {
+        return AnswerPoolCovariate(csv->string, options, *covariate, pretest);
+    }
     if (!pretest.error.empty() || pretest.prevalence) {
         return ErrorAnswer(
             pretest.prevalence

@@ -10,29 +10,42 @@
 #include "kelvara/roc_space_svg.h"
 #include "kelvara/svg_writer.h"
 #include "pool_svg_parts.h"
+#include "pool_svg_sroc.h"
 
 namespace kelvara {
+
+std::string pool_svg_detail::SrocPointsOf(const std::vector<RocPoint>& points) {
+    std::string text;
+    for (const RocPoint& p : points) {
+        if (!std::isfinite(p.fpr) || !std::isfinite(p.tpr)) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ' ';
+        }
+        AppendSvgNumber(text, kSrocFrame.X(p.fpr));
+        text += ',';
+        AppendSvgNumber(text, kSrocFrame.Y(p.tpr));
+    }
+    return text;
+}
 
 namespace {
 
 using pool_svg_detail::kPooledColour;
 using pool_svg_detail::kStudyColour;
 
-// ROC space: a square from (kLeft, kTop), 1 - specificity to the right and
-// sensitivity up, its upright title centred 18 units from the left; the key
-// right of it.
-constexpr double kLeft = 64;
-constexpr double kTop = 20;
-constexpr double kSide = 440;
-constexpr RocSpaceFrame kFrame{kLeft, kTop, kSide};
-constexpr double kYTitleX = 18;
-constexpr double kKeyX = kLeft + kSide + 24;
-constexpr double kKeyLine = 20;
-constexpr double kSwatch = 28;
-constexpr double kLargestCircle = 12;  // radius of the largest study's circle
-constexpr double kSmallestCircle = 2.5;
+constexpr double kLeft = pool_svg_detail::kSrocFrame.left;
+constexpr double kTop = pool_svg_detail::kSrocFrame.top;
+constexpr RocSpaceFrame kFrame = pool_svg_detail::kSrocFrame;
+constexpr double kYTitleX = pool_svg_detail::kSrocYTitleX;
+constexpr double kKeyX = pool_svg_detail::kSrocKeyX;
+constexpr double kKeyLine = pool_svg_detail::kSrocKeyLine;
+constexpr double kSwatch = pool_svg_detail::kSrocSwatch;
+constexpr double kLargestCircle = pool_svg_detail::kSrocLargestCircle;
+constexpr double kSmallestCircle = pool_svg_detail::kSrocSmallestCircle;
 constexpr double kSummaryRadius = 5;
-constexpr int kRegionPoints = 120;
+constexpr int kRegionPoints = pool_svg_detail::kSrocRegionPoints;
 constexpr int kCurvePoints = 100;
 constexpr std::string_view kDash = "7 4";
 
@@ -44,22 +57,7 @@ double Y(double tpr) {
     return kFrame.Y(tpr);
 }
 
-// The points of a region or curve in ROC space, those not finite left out.
-std::string PointsOf(const std::vector<RocPoint>& points) {
-    std::string text;
-    for (const RocPoint& p : points) {
-        if (!std::isfinite(p.fpr) || !std::isfinite(p.tpr)) {
-            continue;
-        }
-        if (!text.empty()) {
-            text += ' ';
-        }
-        AppendSvgNumber(text, X(p.fpr));
-        text += ',';
-        AppendSvgNumber(text, Y(p.tpr));
-    }
-    return text;
-}
+using pool_svg_detail::SrocPointsOf;
 
 // What is drawn, for the key and the title.
 struct Drawn {
@@ -87,11 +85,11 @@ std::vector<RocPoint> CurveOf(const PoolResult& result) {
 
 Drawn DrawnOf(const PoolResult& result) {
     Drawn d;
-    d.confidence =
-        PointsOf(PoolRegionPoints(result.fit, PoolRegion::Confidence, result.level, kRegionPoints));
-    d.prediction =
-        PointsOf(PoolRegionPoints(result.fit, PoolRegion::Prediction, result.level, kRegionPoints));
-    d.curve = PointsOf(CurveOf(result));
+    d.confidence = SrocPointsOf(
+        PoolRegionPoints(result.fit, PoolRegion::Confidence, result.level, kRegionPoints));
+    d.prediction = SrocPointsOf(
+        PoolRegionPoints(result.fit, PoolRegion::Prediction, result.level, kRegionPoints));
+    d.curve = SrocPointsOf(CurveOf(result));
     d.summary = std::isfinite(result.summary.sensitivity.estimate) &&
                 std::isfinite(result.summary.specificity.estimate);
     return d;

@@ -119,8 +119,9 @@ std::vector<RocPoint> PoolRegionPoints(const BivariateFit& fit, PoolRegion regio
     const pool_detail::Cholesky l = pool_detail::CholeskyOf(c11, c12, c22);
     for (int i = 0; i < points; ++i) {
         const double t = 2 * std::numbers::pi * i / points;
-        const double e1 = radius * std::cos(t);
-        const double e2 = radius * std::sin(t);
+        const CosSin angle = CosSinOf(t);
+        const double e1 = radius * angle.cos;
+        const double e2 = radius * angle.sin;
         const double x1 = fit.mu1 + l.l11 * e1;
         const double x2 = fit.mu2 + l.l21 * e1 + l.l22 * e2;
         out.push_back({Expit(-x2), Expit(x1)});

@@ -11,11 +11,18 @@
 // the same options, with "tables" (each test's result tables), "text" (the
 // text report, LF line ends), "curveSvg" and per test "dotSvg" and
 // "criterionSvg" added; a bad line is answered {"error": ...} naming it.
+// With cut-offs for exactly two tests, "cutoffPairs": {"test1", "test2",
+// "counts": [s11, s10, s01, s00, r11, r10, r01, r00]} gives the eight counts
+// of the two tests at their cut-offs (test 1 the earlier column), those
+// that kelvara-report --roc hands to --paired.
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "../common/request_reading.h"
 #include "kelvara/number_format.h"
+#include "kelvara/paired.h"
 #include "kelvara/report_json.h"
 #include "kelvara/roc.h"
 #include "kelvara/roc_svg.h"
@@ -124,6 +131,31 @@ bool ReadRocOptions(const JsonValue& request, RocOptions& options, std::string& 
     return error.empty();
 }
 
+// The member ,"cutoffPairs":{...} when exactly two tests have a cut-off.
+void AppendCutoffPairs(std::string& out, const RocData& data, const RocResult& result) {
+    std::vector<std::size_t> cut;
+    for (std::size_t t = 0; t < result.tests.size(); ++t) {
+        if (result.tests[t].cutoff) {
+            cut.push_back(t);
+        }
+    }
+    if (cut.size() != 2) {
+        return;
+    }
+    out += ",\"cutoffPairs\":{";
+    AppendJsonMember(out, "test1", result.tests[cut[0]].name);
+    out += ',';
+    AppendJsonMember(out, "test2", result.tests[cut[1]].name);
+    out += ",\"counts\":[";
+    const char* separator = "";
+    for (const double n : PairedCells(RocCutoffPairs(data, result, cut[0], cut[1]))) {
+        out += separator;
+        AppendJsonNumber(out, n);
+        separator = ",";
+    }
+    out += "]}";
+}
+
 }  // namespace
 
 std::string AnswerRoc(const JsonValue& request) {
@@ -183,6 +215,7 @@ std::string AnswerRoc(const JsonValue& request) {
         }
         out += ']';
     }
+    AppendCutoffPairs(out, *data.data, result);
     out += "}\n";
     return out;
 }

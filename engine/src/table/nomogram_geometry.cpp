@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kelvara/number_format.h"
+#include "../common/portable_math.h"
 
 namespace kelvara {
 
@@ -31,7 +32,7 @@ constexpr Mark kRatioMarks[] = {{"0.001", true}, {"0.002", false}, {"0.005", fal
 }  // namespace
 
 double Logit(double probability) {
-    return std::log(probability) - std::log1p(-probability);
+    return Log(probability) - Log1p(-probability);
 }
 
 NomogramGeometry::NomogramGeometry(double left, double top, double right, double bottom)
@@ -45,7 +46,7 @@ double NomogramGeometry::PreTestY(double probability) const {
 }
 
 double NomogramGeometry::RatioY(double ratio) const {
-    return centre_ - unitsPerLogit_ / 2 * std::log(ratio);
+    return centre_ - unitsPerLogit_ / 2 * Log(ratio);
 }
 
 double NomogramGeometry::PostTestY(double probability) const {

@@ -64,6 +64,8 @@ class PairedWnd : public QWidget {
 
     // Reads the grids again and shows what they give.
     void Recompute();
+    // Types the eight counts into the grids and shows their comparison.
+    void SetCounts(const PairedTable& table);
     // The tables as tab-separated text, unrounded: each table's heading and
     // conditions line, its column titles and rows; empty when there are none.
     QString TabSeparated() const;

@@ -11,22 +11,39 @@
 // PNG, SVG or PDF, the numbers copied as tab-separated text, and one page
 // printed with the table and both plots; "Post-test Probability…" shows what
 // the pooled likelihood ratios mean at a pre-test probability.
+//
+// A covariate of the studies (a column of the table, named in its header)
+// asks why they disagree: "Covariate" names it, its kind (categorical:
+// subgroups; continuous: a meta-regression), the baseline level, separate
+// fits per level and a direct comparison are chosen beside it, and a tab
+// shows the engine's tables of the levels (or slopes), the comparisons with
+// the baseline and the tests.
 #pragma once
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <QList>
+
+#include <array>
 #include <memory>
 
 #include "kelvara/intervals.h"
 
 class QAction;
+class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+
+namespace kelvara {
+struct CovariateResult;
+struct PoolOptions;
+}  // namespace kelvara
 
 namespace kelvara::ui {
 
@@ -48,7 +65,10 @@ class PoolWnd : public QWidget {
     // The name by which the single-instance accessor finds the window.
     static constexpr char kWindowName[] = "PoolWnd.PoolWnd";
     // The tabs, in order.
-    enum Tab { kPooledTab, kStudiesTab, kForestTab, kSrocTab };
+    // The tabs, in order; the covariate's only while one is named.
+    enum Tab { kPooledTab, kStudiesTab, kForestTab, kSrocTab, kCovariateTab };
+    // The covariate's kinds, in the order of their list.
+    enum CovariateKindItem { kCategoricalItem, kContinuousItem };
 
     // Builds the window with a few blank rows and shows it. Its file dialogs
     // and printer dialog are the services' seams.
@@ -69,6 +89,13 @@ class PoolWnd : public QWidget {
     QPushButton* SavePictureBtn() const { return savePictureBtn_; }
     QPushButton* PrintBtn() const { return printBtn_; }
     QPushButton* PostTestBtn() const { return postTestBtn_; }
+    QLineEdit* CovariateEdt() const { return covariateEdt_; }
+    QComboBox* CovariateKindCmb() const { return covariateKindCmb_; }
+    QComboBox* BaselineCmb() const { return baselineCmb_; }
+    QCheckBox* SeparateChk() const { return separateChk_; }
+    QCheckBox* ComparativeChk() const { return comparativeChk_; }
+    // The models of the covariate's tables shown, in the engine's order.
+    QList<ResultTableModel*> CovariateModels() const;
     // Runs the fits: `done` when the newest is shown.
     NewestJobRunner* Runner() const { return runner_; }
     // The post-test window, once opened.
@@ -78,7 +105,8 @@ class PoolWnd : public QWidget {
     const std::shared_ptr<const PoolFit>& Shown() const { return shown_; }
 
     // The numbers of the "Pooled Estimates" table as tab-separated text,
-    // unrounded, with a line of the column titles; empty when none are shown.
+    // unrounded, with a line of the column titles, and after it those of the
+    // covariate's tables; empty when none are shown.
     QString TabSeparated() const;
     // Adds the rows of tab-separated lines (a header line allowed) after the
     // last row that holds anything.
@@ -103,6 +131,22 @@ class PoolWnd : public QWidget {
     void CreateControls();
     QWidget* CreateStudiesPane();
     QWidget* CreateResultsPane();
+    QWidget* CreateCovariateBox(QWidget* parent);
+    QWidget* CreateCovariatePage();
+    // The covariate's name was typed: the table gains the column when it
+    // has none.
+    void CovariateEdt_Finished();
+    // The studies changed: the kind and the baseline's list follow the
+    // covariate's column.
+    void CovariateColumn_Change();
+    void EnableCovariateChoices();
+    void ShowCovariateTab(bool shown);
+    // Pools with the covariate named, or says why it cannot.
+    void RequestCovariate(const PoolOptions& options);
+    void ShowCovariate(const CovariateResult* covariate);
+    // A header read named the covariate's column: the table's column takes
+    // the name, and so does "Covariate" when it names none.
+    void TakeCovariateName(const QString& name);
     // The table, the model or the settings changed: pool again.
     void Request();
     // The level or method changed (not the pre-test probability alone).
@@ -129,6 +173,16 @@ class PoolWnd : public QWidget {
     QPushButton* openBtn_ = nullptr;
     QPushButton* saveBtn_ = nullptr;
     QComboBox* modelCmb_ = nullptr;
+    QLineEdit* covariateEdt_ = nullptr;
+    QComboBox* covariateKindCmb_ = nullptr;
+    QComboBox* baselineCmb_ = nullptr;
+    QCheckBox* separateChk_ = nullptr;
+    QCheckBox* comparativeChk_ = nullptr;
+    // Whether the covariate's values were all numbers when last looked at.
+    bool covariateNumeric_ = false;
+    QWidget* covariatePage_ = nullptr;
+    std::array<ResultTablePanel*, 3> covariatePanels_{};
+    QLabel* covariateNotesTxt_ = nullptr;
     QLabel* statusTxt_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     ResultTablePanel* pooledPanel_ = nullptr;

@@ -1,7 +1,8 @@
 // The ROC window's plot of the curves: the engine's picture, shown as any
 // plot is, which also knows where in it the unit square of the false and
 // true positive rates lies. A click there says which rates it points at,
-// and the cut-off chosen is ringed.
+// and the cut-off chosen is ringed (another test's cut-off chosen for
+// comparing with it ringed with a dashed line).
 #pragma once
 
 #include <QPointF>
@@ -27,6 +28,9 @@ class RocCurveView : public SvgPlotView {
     // The point ringed, as (false positive rate, true positive rate); none.
     void SetMarker(std::optional<QPointF> rates);
     const std::optional<QPointF>& Marker() const { return marker_; }
+    // The other point ringed, dashed; none.
+    void SetOtherMarker(std::optional<QPointF> rates);
+    const std::optional<QPointF>& OtherMarker() const { return otherMarker_; }
 
     // Where a pair of rates is shown in the widget; and back.
     QPointF WidgetPoint(QPointF rates) const;
@@ -48,6 +52,7 @@ class RocCurveView : public SvgPlotView {
     QSizeF picture_;
     QRectF unitSquare_;
     std::optional<QPointF> marker_;
+    std::optional<QPointF> otherMarker_;
 };
 
 }  // namespace kelvara::ui

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kelvara/paired.h"
 #include "kelvara/roc.h"
 #include "kelvara/ui/PatientText.h"
 
@@ -57,6 +59,9 @@ struct RocFit {
     std::size_t errorCount = 0;
     std::string optionsError;
     RocResult result;  // ok when analysed
+    // With two or more tests, the patients' values: the counts of two tests
+    // at their cut-offs are tallied from them.
+    std::optional<RocData> data;
     // Per test of the result: its curve, from the most lenient criterion,
     // and its criterion table (empty beyond kMostCriteriaListed).
     std::vector<std::vector<RocCurvePoint>> curves;
@@ -80,6 +85,13 @@ RocPlotFrame CurveFrameOf(std::string_view svg);
 // The labels of the reference column, read until a third is found, or
 // until 1 and 0 both are.
 std::vector<std::string> ReferenceLabels(const PatientText& text, const std::string& reference);
+
+// The eight counts of two analysed tests of the fit (indices into its
+// result, `test1` the earlier) on the patients with a value for both, each
+// test positive by its own criterion `cutoff1`, `cutoff2` in its direction.
+// The fit keeps its data.
+PairedTable FitCutoffPairs(const RocFit& fit, std::size_t test1, double cutoff1,
+                           std::size_t test2, double cutoff2);
 
 // Reads the patients and analyses them.
 std::shared_ptr<const RocFit> FitRoc(const RocRequest& request, RocProgress& progress);

@@ -6,11 +6,17 @@
 // A row whose every cell is blank is no study and no error. Rows come from
 // typing, from a CSV file, or from tab-separated lines pasted from a
 // spreadsheet; nothing typed or read is ever dropped.
+//
+// The table may hold one more column, a covariate of the studies, named in
+// its header: by a header line read or pasted with one column more than
+// "id,a,b,c,d", or by its name given. Its texts are kept as typed; an empty
+// one is no error (the pooling leaves that study out and names it).
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -29,6 +35,9 @@ class StudyTableModel : public QAbstractTableModel {
     // The columns: id, a, b, c, d as typed, then the row's message.
     static constexpr int kTextColumns = 5;
     static constexpr int kMessageColumn = kTextColumns;
+    // The covariate's column, after the message in the model (a view shows
+    // it before); there only while the covariate has a name.
+    static constexpr int kCovariateColumn = kMessageColumn + 1;
 
     // One row: its texts and, when it was read from a file or pasted lines,
     // the message of the line as a whole (a wrong number of fields, a
@@ -36,6 +45,14 @@ class StudyTableModel : public QAbstractTableModel {
     struct Row {
         std::array<QString, kTextColumns> texts;
         QString lineMessage;
+        QString covariate;
+    };
+
+    // The rows of a text read, and the name of the covariate's column when
+    // its header line had one.
+    struct ReadRows {
+        std::vector<Row> rows;
+        QString covariate;
     };
 
     explicit StudyTableModel(QObject* parent = nullptr);
@@ -51,12 +68,31 @@ class StudyTableModel : public QAbstractTableModel {
     // blank nor the header becomes a row with its fields as written; a line
     // the batch calls bad keeps the batch's message.
     static std::vector<Row> RowsOfCsv(std::string_view text);
+    // The same, with the covariate's column when the header line names one
+    // more column than "id,a,b,c,d": the one not named id, a, b, c or d (the
+    // last when that does not tell).
+    static ReadRows ReadCsv(std::string_view text);
     // The rows of tab-separated lines as a spreadsheet copies them (a header
     // line allowed), read by the same rules.
     static std::vector<Row> RowsOfTabSeparated(const QString& text);
+    static ReadRows ReadTabSeparated(const QString& text);
     // The rows as a CSV text: the engine's "id,a,b,c,d" file when every row
-    // is a study, otherwise every row that is not blank as typed.
+    // is a study, otherwise every row that is not blank as typed; with the
+    // covariate's column, named in the header, last.
     std::string CsvText() const;
+
+    // Names the covariate's column (adding it when there was none); an
+    // empty name takes the column away, its texts kept for a name again.
+    void SetCovariateName(const QString& name);
+    const QString& CovariateName() const { return covariateName_; }
+    bool HasCovariate() const { return !covariateName_.isEmpty(); }
+    // The covariate's text of each study of Studies(), in the same order.
+    const std::vector<std::string>& CovariateValues() const { return covariateValues_; }
+    // The studies' covariate texts, blanks around them removed, each once in
+    // the order of the rows; empty ones left out.
+    QStringList CovariateLevels() const;
+    // Whether every one of those is a decimal number (and there is one).
+    bool CovariateIsNumeric() const;
 
     // The studies of the good rows, in order, each with its row number (from
     // 1) as its line.
@@ -92,8 +128,12 @@ class StudyTableModel : public QAbstractTableModel {
     void Recheck();
 
     std::vector<Checked> rows_;
+    void AddCovariateCsv(std::string& csv, const Row& row) const;
+
     std::vector<PoolStudy> studies_;
+    std::vector<std::string> covariateValues_;
     QList<int> badRows_;
+    QString covariateName_;
 };
 
 }  // namespace kelvara::ui
