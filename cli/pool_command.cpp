@@ -304,8 +304,8 @@ int RunPoolCommand(std::span<const std::string_view> args, std::ostream& out, st
     const StudiesCsv read =
         ReadStudiesCsv(text, parsed->covariate.value_or(std::string_view()));
     if (parsed->covariate && !read.columnFound) {
-        err << "kelvara-report: no column is named \"" << *parsed->covariate
-            << "\" (--covariate); a header line must name it\n";
+        err << "kelvara-report: " << NoColumnNamed(*parsed->covariate)
+            << " (--covariate); a header line must name it\n";
         return 3;
     }
     if (!read.bad.empty()) {

@@ -5,14 +5,14 @@
 // The first byte chooses the options: bit 0 the model (GLMM or bivariate
 // normal), bits 1-2 the level (95%, 90%, 99%, 50%), bits 3-5 the proportion
 // method of the studies' intervals, bit 6 the covariate (below). The GLMM
-// has 5 nodes, which is fast, or the default on three studies or fewer. With bit 7 set, the rest
+// has 3 nodes, which is fast, or the default on two studies. With bit 7 set, the rest
 // are counts, not text: each five bytes a study (a, b, c, d from a byte each, scaled by a power of
 // ten from the fifth), written as CSV by StudiesCsvText and read back, which must give the same
-// studies; otherwise the rest is the CSV itself. At most 8 studies are pooled, leave-one-out only
-// up to four: small inputs keep the fits under the sanitizers fast enough to explore.
+// studies; otherwise the rest is the CSV itself. At most 6 studies are pooled, leave-one-out only
+// up to three: small inputs keep the fits under the sanitizers fast enough to explore.
 //
-// With bit 6 set, up to six studies are then pooled again with a covariate
-// made from their counts (the GLMM with 5 nodes): labels of up to three levels when
+// With bit 6 set, up to five studies are then pooled again with a covariate
+// made from their counts (the GLMM with 3 nodes): labels of up to three levels when
 // their number is even, numbers when odd; with --separate when the first
 // study's a is odd; and both its plots are drawn.
 
@@ -35,10 +35,11 @@ namespace {
 using kelvara::JsonValue;
 using kelvara::fuzz::Quoted;
 
-constexpr std::size_t kMostStudies = 8;
-constexpr std::size_t kMostWithCovariate = 6;
-constexpr std::size_t kMostWithDefaultNodes = 3;
-constexpr std::size_t kMostLeftOut = 4;
+constexpr std::size_t kMostStudies = 6;
+constexpr std::size_t kMostWithCovariate = 5;
+constexpr std::size_t kMostWithDefaultNodes = 2;
+constexpr std::size_t kMostLeftOut = 3;
+constexpr int kFewNodes = 3;
 constexpr double kLevels[] = {0.95, 0.9, 0.99, 0.5};
 
 // Studies from bytes: five bytes each, the counts scaled by 10^(e % 7).
@@ -197,7 +198,7 @@ void CheckCovariate(const std::vector<kelvara::PoolStudy>& studies, kelvara::Poo
     if (studies.size() > kMostWithCovariate) {
         return;
     }
-    options.quadratureNodes = 5;
+    options.quadratureNodes = kFewNodes;
     std::vector<std::string> values;
     const bool labels = studies.size() % 2 == 0;
     for (const kelvara::PoolStudy& s : studies) {
@@ -278,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t methods = std::size(kelvara::kProportionMethods);
     options.intervals.method = kelvara::kProportionMethods[((choice >> 3) & 7) % methods].method;
     if (studies.size() > kMostWithDefaultNodes) {
-        options.quadratureNodes = 5;
+        options.quadratureNodes = kFewNodes;
     }
     options.leaveOneOut = studies.size() <= kMostLeftOut;
 

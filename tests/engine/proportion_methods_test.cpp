@@ -440,6 +440,54 @@ TEST(ProportionMethods, LimitsStayOrderedAtTheLargestCounts) {
     }
 }
 
+// Past 2^53 (the pooling takes counts up to 1e300) an interval is narrower
+// than a unit in the last place of its estimate; rounding must not leave the
+// estimate outside it, not even by that unit.
+TEST(ProportionMethods, LimitsHoldTheEstimateBeyondTheLargestTable) {
+    for (const double n : {1.2e31, 3.3e19, 7.77e45, 1e300}) {
+        for (const double share :
+             {0.0, 1e-14, 1e-3, 0.1, 1.0 / 3, 0.5, 0.9, 0.999, 1 - 1e-12, 1 - 1e-14, 1.0}) {
+            const double x = std::floor(n * share);
+            for (const ProportionMethodSpec& spec : kProportionMethods) {
+                for (const double level : {0.5, 0.8, 0.95, 0.99, 0.999}) {
+                    const Limits limits = ProportionInterval(x, n, {level, spec.method});
+                    const std::string what = std::string(spec.name) + " " +
+                                             std::to_string(level) + " " + std::to_string(share) +
+                                             " of " + std::to_string(n);
+                    EXPECT_LE(limits.lower, x / n) << what;
+                    EXPECT_LE(x / n, limits.upper) << what;
+                    EXPECT_LE(0.0, limits.lower) << what;
+                    EXPECT_LE(limits.upper, 1.0) << what;
+                }
+            }
+        }
+    }
+}
+
+// From 1e16 successes on, the exact and Jeffreys limits are taken as
+// Wilson's. Below that count they are still searched in the beta
+// distribution, and near it the search already lands within a few units in
+// the last place of Wilson's limit: the two computations agree where one
+// hands over to the other.
+TEST(ProportionMethods, ExactLimitsMeetWilsonsBeforeTheyAreTakenAsIt) {
+    for (const double x : {8e15, 9.9e15}) {
+        for (const double n : {3 * x, 10 * x, 1e6 * x}) {
+            for (const double level : {0.95, 0.999}) {
+                const Limits wilson = ProportionInterval(x, n, {level, ProportionMethod::Wilson});
+                for (const ProportionMethod method :
+                     {ProportionMethod::Exact, ProportionMethod::Jeffreys}) {
+                    const Limits searched = ProportionInterval(x, n, {level, method});
+                    const std::string what = std::string(ProportionMethodName(method)) + " " +
+                                             std::to_string(x) + "/" + std::to_string(n);
+                    EXPECT_NEAR(searched.lower, wilson.lower, 8e-16 * wilson.lower) << what;
+                    // 1 minus a limit near 1: a unit in the last place of 1.
+                    EXPECT_NEAR(searched.upper, wilson.upper, 4e-16) << what;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The intervals of a table with the options.
 

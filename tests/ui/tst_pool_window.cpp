@@ -36,6 +36,7 @@
 #include "RecordingSeams.h"
 #include "UiTest.h"
 #include "kelvara/pool_covariate.h"
+#include "kelvara/pool_svg.h"
 #include "kelvara/study_csv.h"
 #include "kelvara/ui/AnalysisSettings.h"
 #include "kelvara/ui/NewestJobRunner.h"
@@ -559,6 +560,12 @@ class TestPoolWindow : public QObject {
         QCOMPARE(tables.size(), std::size_t(3));
         CompareTables(window->CovariateModels(), tables);
         CompareTables({window->PooledModel()}, {kelvara::PooledEstimatesTable(engine.pooling)});
+        // The plots are drawn by level, as --svg draws them with --covariate.
+        QCOMPARE(window->ForestView()->Svg(),
+                 QByteArray::fromStdString(kelvara::CovariateForestSvg(engine)));
+        QCOMPARE(window->SrocView()->Svg(),
+                 QByteArray::fromStdString(kelvara::CovariateSrocSvg(engine)));
+        QVERIFY(window->SrocView()->Svg().contains("hospital"));
         QVERIFY(!window->PostTestBtn()->isEnabled());
         // Copy: the pooled estimates, then each covariate table unrounded.
         QTest::mouseClick(window->CopyBtn(), Qt::LeftButton);
@@ -610,6 +617,8 @@ class TestPoolWindow : public QObject {
         const kelvara::CovariateResult slopes = EngineCovariate(QStringLiteral("year"), year);
         QCOMPARE(slopes.kind, kelvara::CovariateKind::Continuous);
         CompareTables(window->CovariateModels(), kelvara::CovariateTables(slopes));
+        QCOMPARE(window->ForestView()->Svg(),
+                 QByteArray::fromStdString(kelvara::CovariateForestSvg(slopes)));
         window->CovariateKindCmb()->setCurrentIndex(PoolWnd::kCategoricalItem);
         QVERIFY(WaitForFit(window));
         year.categorical = true;

@@ -216,6 +216,11 @@ for (const [column, choices, args] of [
                    column === 'year' ? ['Meta-Regression on year', 'Tests of the Covariate and Heterogeneity']
                      : ['Pooled Estimates by setting', 'Levels against the Baseline "' + (choices.baseline ?? 'primary') + '"',
                         'Tests of the Covariate and Heterogeneity']);
+  // The plots are drawn by the covariate, as --svg draws them with it.
+  for (const plot of ['forest', 'sroc']) {
+    assert.equal(answer[plot], poolRun(['--svg', plot, '--covariate', column, ...args], csv).stdout.trimEnd(),
+                 `the ${plot} plot by ${column}`);
+  }
   checked++;
 }
 const notLevel = poolRun(['--covariate', 'setting', '--baseline', 'rural'], covariateCsv('setting'));

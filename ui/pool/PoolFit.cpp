@@ -35,8 +35,13 @@ std::shared_ptr<const PoolFit> FitPoolWithCovariate(std::span<const PoolStudy> s
         fit->result.ok = false;
         fit->result.error = analysis.error;
     }
+    if (analysis.ok) {
+        // The plots by the covariate's levels (or values), as the command
+        // draws them.
+        fit->forestSvg = CovariateForestSvg(analysis);
+        fit->srocSvg = CovariateSrocSvg(analysis);
+    }
     fit->covariate = std::move(analysis);
-    DrawPlots(*fit);
     return fit;
 }
 

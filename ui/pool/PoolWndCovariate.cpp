@@ -14,6 +14,7 @@
 #include <string>
 
 #include "kelvara/pool_covariate.h"
+#include "kelvara/study_csv.h"
 #include "kelvara/ui/NewestJobRunner.h"
 #include "kelvara/ui/PoolFit.h"
 #include "kelvara/ui/PoolWnd.h"
@@ -169,13 +170,14 @@ void PoolWnd::RequestCovariate(const PoolOptions& options) {
     if (name.compare(studies_->CovariateName(), Qt::CaseInsensitive) != 0) {
         runner_->Cancel();
         ShowFit(nullptr);
+        QString missing = QString::fromStdString(NoColumnNamed(name.toStdString()));
+        missing[0] = missing[0].toUpper();  // it starts the sentence
         statusTxt_->setText(
-            studies_->HasCovariate()
-                ? tr("No column is named \"%1\": the table's covariate column is \"%2\".")
-                      .arg(name, studies_->CovariateName())
-                : tr("No column is named \"%1\": paste a header line that names it, or "
-                     "press Enter to add the column.")
-                      .arg(name));
+            missing + (studies_->HasCovariate()
+                           ? tr(": the table's covariate column is \"%1\".")
+                                 .arg(studies_->CovariateName())
+                           : tr(": paste a header line that names it, or press Enter to add "
+                                "the column.")));
         return;
     }
     CovariateOptions covariate(name.toStdString());

@@ -37,6 +37,11 @@ struct StudiesCsv {
 // a header line may hold at any place.
 StudiesCsv ReadStudiesCsv(std::string_view text, std::string_view column = {});
 
+// What is said when no column of the header is named `column`:
+// "no column is named "NAME"" (each front end adds what to do about it;
+// a sentence starts it with a capital).
+std::string NoColumnNamed(std::string_view column);
+
 // One study from its id and its four cell texts (a, b, c, d; blanks around
 // them aside, an empty one is 0), as a row of `line` in a CSV. Nothing, with
 // the message in `error`, when a cell is not a number, too large or

@@ -25,6 +25,14 @@ double WilsonLower(double x, double n, double z) {
     return (x / n) * (x / denominator) / (centre + half);
 }
 
+// From this many successes on, the exact and Jeffreys lower limits differ
+// from Wilson's by about 1 / x of themselves, within the beta search's own
+// accuracy (a few units in the last place): Wilson's limit is theirs. Beyond it the search
+// in the beta distribution can also slow to seconds at counts that only the
+// pooling of studies takes (x = 1e16 of n = 1e25 took 4 s, 1e17 of 1e40
+// 44 s).
+constexpr double kBeyondBetaSearch = 1e16;
+
 }  // namespace
 
 bool IsValidLevel(double level) {
@@ -62,8 +70,14 @@ double ProportionLowerLimit(ProportionMethod method, double x, double n, double 
         case ProportionMethod::Exact:
             // The p at which P(X >= x) = tail: the tail quantile of beta(x, n - x + 1),
             // searched from Wilson's limit.
+            if (x >= kBeyondBetaSearch) {
+                return WilsonLower(x, n, z);
+            }
             return BetaQuantile(x, n - x + 1, tail, WilsonLower(x, n, z));
         case ProportionMethod::Jeffreys:
+            if (x >= kBeyondBetaSearch) {
+                return WilsonLower(x, n, z);
+            }
             return BetaQuantile(x + 0.5, n - x + 0.5, tail, WilsonLower(x, n, z));
         case ProportionMethod::AgrestiCoull: {
             const double z2 = z * z;
@@ -78,8 +92,22 @@ double ProportionLowerLimit(ProportionMethod method, double x, double n, double 
 Limits ProportionLimits(ProportionMethod method, double x, double n, double level) {
     const double z = ZForLevel(level);
     const double tail = TailForLevel(level);
-    return {ProportionLowerLimit(method, x, n, z, tail),
-            1 - ProportionLowerLimit(method, n - x, n, z, tail)};
+    Limits limits{ProportionLowerLimit(method, x, n, z, tail),
+                  1 - ProportionLowerLimit(method, n - x, n, z, tail)};
+    // At counts near 1e30 an interval is narrower than a unit in the last
+    // place of the estimate, and the rounding of 1 - limit can put a limit a
+    // few units on the wrong side of x / n: within that rounding the limit is
+    // the estimate. (A Jeffreys interval at a level below about 15% can miss
+    // its estimate by far more, and keeps doing so.)
+    const double estimate = x / n;
+    const double rounding = 4 * std::numeric_limits<double>::epsilon();
+    if (limits.lower > estimate && limits.lower - estimate <= rounding) {
+        limits.lower = estimate;
+    }
+    if (limits.upper < estimate && estimate - limits.upper <= rounding) {
+        limits.upper = estimate;
+    }
+    return limits;
 }
 
 double NormalPointForLevel(double level) {

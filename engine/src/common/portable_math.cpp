@@ -48,17 +48,23 @@ double Scale(double y, int k) {
 }
 
 // e^r - 1 for |r| <= 0.35: its Taylor series to the 14th power, whose
-// remainder is below 1e-17 relative there.
+// remainder is below 1e-17 relative there, as r + r^2 p(r) with
+// p(r) = sum of r^k / (k + 2)! for k = 0 to 12, evaluated by Estrin's scheme
+// (pairs, then pairs of pairs): the same terms as Horner's rule in a quarter
+// of its chain of dependent steps.
 double Expm1Kernel(double r) {
-    double p = 1.0 / 87178291200.0;  // 1/14!
-    const double coefficients[] = {1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0,
-                                   1.0 / 3628800.0,    1.0 / 362880.0,    1.0 / 40320.0,
-                                   1.0 / 5040.0,       1.0 / 720.0,       1.0 / 120.0,
-                                   1.0 / 24.0,         1.0 / 6.0,         0.5};
-    for (const double c : coefficients) {
-        p = p * r + c;
-    }
-    return r + r * r * p;
+    constexpr double a[13] = {1.0 / 2,          1.0 / 6,           1.0 / 24,
+                              1.0 / 120,        1.0 / 720,         1.0 / 5040,
+                              1.0 / 40320,      1.0 / 362880,      1.0 / 3628800,
+                              1.0 / 39916800,   1.0 / 479001600,   1.0 / 6227020800,
+                              1.0 / 87178291200};
+    const double r2 = r * r;
+    const double r4 = r2 * r2;
+    const double r8 = r4 * r4;
+    const double low = (a[0] + a[1] * r) + (a[2] + a[3] * r) * r2 +
+                       ((a[4] + a[5] * r) + (a[6] + a[7] * r) * r2) * r4;
+    const double high = (a[8] + a[9] * r) + (a[10] + a[11] * r) * r2 + a[12] * r4;
+    return r + r2 * (low + high * r8);
 }
 
 // Splits x > 0 (finite) into f and k with x = (1 + f) 2^k, sqrt(1/2) <= 1 + f < sqrt(2).
@@ -80,17 +86,20 @@ void SplitForLog(double x, double& f, int& k) {
 
 // log(1 + f) - f + f^2/2 ... in the form log(1 + f) = f - (h - s (h + R)),
 // h = f^2 / 2, s = f / (2 + f), R = 2 (s^2/3 + s^4/5 + ...); returns
-// h - s (h + R), for sqrt(1/2) - 1 <= f < sqrt(2) - 1 (|s| < 0.172).
+// h - s (h + R), for sqrt(1/2) - 1 <= f < sqrt(2) - 1 (|s| < 0.172). R's
+// series to s^24 by Estrin's scheme in z = s^2.
 double LogKernelCorrection(double f) {
     const double s = f / (2 + f);
     const double z = s * s;
-    constexpr double kCoefficients[] = {2.0 / 25, 2.0 / 23, 2.0 / 21, 2.0 / 19, 2.0 / 17, 2.0 / 15,
-                                        2.0 / 13, 2.0 / 11, 2.0 / 9,  2.0 / 7,  2.0 / 5,  2.0 / 3};
-    double r = 0;
-    for (const double c : kCoefficients) {
-        r = r * z + c;
-    }
-    r *= z;
+    constexpr double c[12] = {2.0 / 3,  2.0 / 5,  2.0 / 7,  2.0 / 9,  2.0 / 11, 2.0 / 13,
+                              2.0 / 15, 2.0 / 17, 2.0 / 19, 2.0 / 21, 2.0 / 23, 2.0 / 25};
+    const double z2 = z * z;
+    const double z4 = z2 * z2;
+    const double z8 = z4 * z4;
+    const double low = (c[0] + c[1] * z) + (c[2] + c[3] * z) * z2 +
+                       ((c[4] + c[5] * z) + (c[6] + c[7] * z) * z2) * z4;
+    const double high = (c[8] + c[9] * z) + (c[10] + c[11] * z) * z2;
+    const double r = (low + high * z8) * z;
     const double h = f * f / 2;
     return h - s * (h + r);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "../common/portable_math.h"
 #include "pool_internal.h"
@@ -11,6 +12,9 @@ namespace kelvara::pool_detail {
 namespace {
 
 constexpr double kMaxStep = 4.0;  // the longest step, in parameter units
+// A Newton decrement g'H^-1 g below this (the quadratic model gains less than
+// half a unit of log-likelihood) counts as near the maximum.
+constexpr double kNewtonRegion = 1.0;
 
 // The Newton direction -H^-1 g with H made negative definite: each
 // eigenvalue replaced by minus its magnitude, floored at a small share of the
@@ -63,6 +67,21 @@ MaximumResult Maximize(const Objective& objective, Vector start, int maxIteratio
         }
         double step = 1.0;
         bool moved = false;
+        if (decrement < kNewtonRegion) {
+            // Near the maximum the full step is all but always taken: try it
+            // with its derivatives at once, which spares the evaluation of
+            // its value alone.
+            Evaluation at = objective(result.x + direction, true);
+            if (Better(at.value, result.at.value + 1e-4 * decrement,
+                       64 * std::numeric_limits<double>::epsilon() * scale)) {
+                result.x += direction;
+                result.at = std::move(at);
+                continue;
+            }
+            // Not taken: back to the objective as it stood at x (an adaptive
+            // rule recentred there), for the search that compares values.
+            result.at = objective(result.x, true);
+        }
         for (int halving = 0; halving < 50; ++halving, step *= 0.5) {
             const Vector trial = result.x + step * direction;
             const double value = objective(trial, false).value;
@@ -199,20 +218,25 @@ namespace kelvara::pool_detail {
 
 namespace {
 
-// The objective on the free entries of a full vector.
-Objective Restricted(const Objective& full, const Vector& base, const std::vector<bool>& free) {
+// The objective on the free entries of a full vector; each evaluation with
+// derivatives is also kept whole in `*last`.
+Objective Restricted(const Objective& full, const Vector& base, const std::vector<bool>& free,
+                     Evaluation* last) {
     std::vector<Eigen::Index> index;
     for (std::size_t i = 0; i < free.size(); ++i) {
         if (free[i]) {
             index.push_back(static_cast<Eigen::Index>(i));
         }
     }
-    return [full, base, index](const Vector& x, bool derivatives) {
+    return [full, base, index, last](const Vector& x, bool derivatives) {
         Vector y = base;
         for (std::size_t i = 0; i < index.size(); ++i) {
             y(index[i]) = x(static_cast<Eigen::Index>(i));
         }
         const Evaluation e = full(y, derivatives);
+        if (derivatives) {
+            *last = e;
+        }
         Evaluation r;
         r.value = e.value;
         if (derivatives) {
@@ -245,6 +269,7 @@ std::vector<bool> FreeEntries(const Held& held, int offset, const std::vector<bo
 struct Run {
     Vector x;
     MaximumResult max;
+    Evaluation at;  // the full evaluation at x, with derivatives
 };
 
 Run MaximizeFree(const Objective& full, const Vector& start, const std::vector<bool>& free) {
@@ -256,7 +281,9 @@ Run MaximizeFree(const Objective& full, const Vector& start, const std::vector<b
         }
     }
     Run run;
-    run.max = Maximize(Restricted(full, start, free), sub);
+    // The maximiser's last evaluation with derivatives is the one at its
+    // result.
+    run.max = Maximize(Restricted(full, start, free, &run.at), sub);
     run.x = start;
     k = 0;
     for (std::size_t i = 0; i < free.size(); ++i) {
@@ -267,12 +294,20 @@ Run MaximizeFree(const Objective& full, const Vector& start, const std::vector<b
     return run;
 }
 
-void Normalize(Vector& x, int offset) {
+// The factor with l11 >= 0 and l22 >= 0 (the same Sigma); false when x
+// was so already.
+bool Normalize(Vector& x, int offset) {
+    bool changed = false;
     if (x(offset) < 0) {
         x(offset) = -x(offset);
         x(offset + 1) = -x(offset + 1);
+        changed = true;
     }
-    x(offset + 2) = std::abs(x(offset + 2));
+    if (x(offset + 2) < 0) {
+        x(offset + 2) = -x(offset + 2);
+        changed = true;
+    }
+    return changed;
 }
 
 }  // namespace
@@ -285,7 +320,7 @@ BoundedFit MaximizeWithBounds(const Objective& full, Vector start, int offset, c
                               const std::vector<bool>& alsoHeld) {
     std::vector<bool> free = FreeEntries(held, offset, alsoHeld);
     Run run = MaximizeFree(full, start, free);
-    Normalize(run.x, offset);
+    bool moved = Normalize(run.x, offset);
     BoundedFit fit;
     fit.iterations = run.max.iterations;
     fit.converged = run.max.converged;
@@ -302,20 +337,24 @@ BoundedFit MaximizeWithBounds(const Objective& full, Vector start, int offset, c
         bounded(offset + 2) = r.l22 ? 0.0 : l.l22;
         const std::vector<bool> boundFree = FreeEntries(r, offset, alsoHeld);
         Run again = MaximizeFree(full, bounded, boundFree);
-        Normalize(again.x, offset);
+        const bool againMoved = Normalize(again.x, offset);
         const double before = run.max.at.value;
         if (again.max.at.value >= before - 1e-6 * (1 + std::abs(before))) {
             fit.iterations += again.max.iterations;
             fit.converged = again.max.converged;
             run = std::move(again);
             free = boundFree;
+            moved = againMoved;
         } else {
             fit.reached = held;
         }
     }
     fit.x = run.x;
     fit.free = free;
-    fit.at = full(fit.x, true);
+    // Where the factor's signs were changed, its derivatives are evaluated
+    // anew; elsewhere the last evaluation is the one at x.
+    fit.at = moved || run.at.gradient.size() != fit.x.size() ? full(fit.x, true)
+                                                             : std::move(run.at);
     return fit;
 }
 

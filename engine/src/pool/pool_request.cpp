@@ -88,14 +88,15 @@ bool ReadCovariateChoices(const JsonValue& request, std::optional<CovariateOptio
 }
 
 // The pooling with a covariate: the object --pool --covariate --json writes,
-// its tables, and the plots of the pooling without the covariate. No
+// its tables, and the plots by the covariate's levels (or values). No
 // post-test probability: the pooled likelihood ratios ignore the covariate.
 std::string AnswerPoolCovariate(const std::string& csv, const PoolOptions& options,
                                 const CovariateOptions& covariate, const PretestChoice& pretest) {
     const StudiesCsv read = ReadStudiesCsv(csv, covariate.name);
     if (!read.columnFound) {
-        return ErrorAnswer("No column is named \"" + covariate.name +
-                           "\": a header line must name the covariate.");
+        std::string message = NoColumnNamed(covariate.name);
+        message[0] = 'N';  // it starts the sentence
+        return ErrorAnswer(message + ": a header line must name the covariate.");
     }
     if (!read.bad.empty()) {
         return BadRowsAnswer(read.bad);
@@ -113,9 +114,9 @@ std::string AnswerPoolCovariate(const std::string& csv, const PoolOptions& optio
     OpenObjectForMembers(out);
     AppendTablesMember(out, tables);
     out += ',';
-    AppendJsonMember(out, "forest", PoolForestSvg(result.pooling));
+    AppendJsonMember(out, "forest", CovariateForestSvg(result));
     out += ',';
-    AppendJsonMember(out, "sroc", PoolSrocSvg(result.pooling));
+    AppendJsonMember(out, "sroc", CovariateSrocSvg(result));
     if (pretest.given) {
         out += ',';
         AppendJsonMember(out, "pretestError",

@@ -96,6 +96,10 @@ StudiesCsv ReadStudiesCsv(std::string_view text, std::string_view column) {
     return read;
 }
 
+std::string NoColumnNamed(std::string_view column) {
+    return "no column is named \"" + std::string(column) + "\"";
+}
+
 std::string StudiesCsvText(std::span<const PoolStudy> studies) {
     std::string text = "id,a,b,c,d\n";
     for (const PoolStudy& study : studies) {

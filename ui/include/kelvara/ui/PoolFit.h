@@ -26,7 +26,7 @@ std::shared_ptr<const PoolFit> FitPool(std::span<const PoolStudy> studies,
                                        const PoolOptions& options);
 
 // Pools the studies with `values[i]` the covariate of studies[i]; the plots
-// are those of the pooling without it. `result` holds the error when the
+// are drawn by the covariate's levels (or values). `result` holds the error when the
 // covariate could not be used.
 std::shared_ptr<const PoolFit> FitPoolWithCovariate(std::span<const PoolStudy> studies,
                                                     std::span<const std::string> values,
