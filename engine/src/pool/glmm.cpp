@@ -29,22 +29,27 @@ using pool_detail::Vector;
 constexpr int kParameters = 5;  // mu1, mu2, l11, l21, l22
 constexpr int kCholesky = 2;    // where the factor starts
 
-// log p, log (1 - p) and p for p = expit(b), with one exponential.
+// log p, log (1 - p) and p for p = expit(b), given e = exp(-|b|).
 struct Logistic {
     double logP;
     double logQ;
     double p;
 };
-Logistic LogisticOf(double b) {
+Logistic LogisticFrom(double b, double e) {
     if (b >= 0) {
-        const double e = Exp(-b);
         const double logP = -Log1p(e);
         return {logP, logP - b, 1.0 / (1.0 + e)};
     }
-    const double e = Exp(b);
     const double logQ = -Log1p(e);
     return {logQ + b, logQ, e / (1.0 + e)};
 }
+Logistic LogisticOf(double b) {
+    return LogisticFrom(b, Exp(-std::fabs(b)));
+}
+
+// Beyond this an exponential's factor may overflow (or underflow) while
+// their product would not.
+constexpr double kLargestFactor = 700;
 
 double XLogY(double x, double y) {
     return x > 0 ? x * Log(y) : 0.0;
@@ -102,7 +107,10 @@ class GlmmLikelihood {
         for (std::size_t i = 0; i < x.size(); ++i) {
             nodes_.push_back(x[i] * std::numbers::sqrt2);
             logWeights_.push_back(Log(w[i]) + x[i] * x[i]);
+            largestNode_ = std::max(largestNode_, std::fabs(nodes_.back()));
         }
+        down_.resize(nodes_.size());
+        up_.resize(nodes_.size());
         // The pairs of nodes whose product weight is below 1e-20 of the
         // largest add nothing a double can hold for any integrand near the
         // normal shape the rule is fitted to: for each first node, the range
@@ -225,14 +233,31 @@ class GlmmLikelihood {
             Recentre(s, p);
         }
         terms_.clear();
+        // The specificity's logit at node (j, k) is base_j + slope x_k, so
+        // its exponential is the product of a factor for j and one for k:
+        // 2 (n + n) exponentials in place of n^2, where no factor can
+        // overflow.
+        const double slope = p.l22 * s.c22;
+        bool separable = std::fabs(slope) * largestNode_ <= kLargestFactor;
+        for (std::size_t k = 0; separable && k < nodes_.size(); ++k) {
+            down_[k] = Exp(-slope * nodes_[k]);
+            up_[k] = 1 / down_[k];
+        }
         double largest = -std::numeric_limits<double>::infinity();
         for (std::size_t j = 0; j < nodes_.size(); ++j) {
             const double z1 = s.z1 + s.c11 * nodes_[j];
             const Logistic a = LogisticOf(p.mu1 + p.l11 * z1);
             const double first = logWeights_[j] + s.sensitivity.Value(a) - 0.5 * z1 * z1;
+            const double base = p.mu2 + p.l21 * z1 + p.l22 * (s.z2 + s.c21 * nodes_[j]);
+            const bool split = separable && std::fabs(base) <= kLargestFactor;
+            const double baseDown = split ? Exp(-base) : 0.0;
+            const double baseUp = split ? 1 / baseDown : 0.0;
             for (std::size_t k = ranges_[j].first; k < ranges_[j].second; ++k) {
                 const double z2 = s.z2 + s.c21 * nodes_[j] + s.c22 * nodes_[k];
-                const Logistic b = LogisticOf(p.mu2 + p.l21 * z1 + p.l22 * z2);
+                const double logit = p.mu2 + p.l21 * z1 + p.l22 * z2;
+                const Logistic b =
+                    split ? LogisticFrom(logit, logit >= 0 ? baseDown * down_[k] : baseUp * up_[k])
+                          : LogisticOf(logit);
                 const double t = first + logWeights_[k] + s.specificity.Value(b) - 0.5 * z2 * z2;
                 terms_.push_back({t, z1, z2, a, b});
                 largest = std::max(largest, t);
@@ -351,6 +376,9 @@ class GlmmLikelihood {
     std::vector<Study> studies_;
     Eigen::Index columns_ = 0;
     std::vector<double> nodes_;                                // sqrt(2) x_k
+    double largestNode_ = 0;                                   // the largest |node|
+    std::vector<double> down_;                                 // exp(-slope node_k)
+    std::vector<double> up_;                                   // exp(slope node_k)
     std::vector<double> logWeights_;                           // log w_k + x_k^2
     std::vector<std::pair<std::size_t, std::size_t>> ranges_;  // of k for each j
     std::vector<Term> terms_;
