@@ -6,11 +6,8 @@
 // Control window, which calculates; the direction turned round; a reference
 // column of two labels; a bad cell named by line and column with nothing
 // computed; no result outliving the table it came from; closing the window
-// while it works; a file opened; Copy, Save Picture and Print. Three tests
-// on the same patients: the comparison's tables those of the engine for the
-// same input, the difference of two areas against a count of every pair;
-// the areas by group; the cut-offs of two tests handed to the paired
-// window as the eight counts tallied here.
+// while it works; a file opened; Copy, Save Picture and Print. The
+// comparison of tests is tested in tst_roc_comparison.
 #include <QApplication>
 #include <QBrush>
 #include <QClipboard>
@@ -39,6 +36,7 @@
 
 #include "../print/PrintRecorder.h"
 #include "RecordingSeams.h"
+#include "RocWindowTesting.h"
 #include "UiTest.h"
 #include "kelvara/ui/AnalysisSettings.h"
 #include "kelvara/ui/CalculationStore.h"
@@ -61,14 +59,9 @@
 
 using kelvara::ui::NewestJobRunner;
 using kelvara::ui::RocWnd;
+using namespace kelvara::testing::roc;
 
 namespace {
-
-// A patient: with the disorder or not, and a value.
-struct Patient {
-    bool diseased;
-    double value;
-};
 
 // Hanley & McNeil (1982), table 1: 109 CT images rated 1 (definitely
 // normal) to 5 (definitely abnormal); 58 without the disorder and 51 with.
@@ -103,46 +96,6 @@ QString TabSeparated(const std::vector<Patient>& patients, const char* reference
     return text;
 }
 
-// The area as the share of (diseased, non-diseased) pairs ordered rightly,
-// a tie counting one half, and DeLong's variance from each patient's
-// placement among the other group: both by visiting every pair.
-struct BruteForce {
-    double area = 0;
-    double deLongSe = 0;
-};
-
-BruteForce ByEveryPair(const std::vector<Patient>& patients, bool lowerSuggests = false) {
-    std::vector<double> d;
-    std::vector<double> n;
-    for (const Patient& p : patients) {
-        (p.diseased ? d : n).push_back(lowerSuggests ? -p.value : p.value);
-    }
-    const auto psi = [](double x, double y) { return x > y ? 1.0 : x == y ? 0.5 : 0.0; };
-    std::vector<double> v10(d.size(), 0);
-    std::vector<double> v01(n.size(), 0);
-    double sum = 0;
-    for (std::size_t i = 0; i < d.size(); ++i) {
-        for (std::size_t j = 0; j < n.size(); ++j) {
-            const double s = psi(d[i], n[j]);
-            sum += s;
-            v10[i] += s / double(n.size());
-            v01[j] += s / double(d.size());
-        }
-    }
-    BruteForce result;
-    result.area = sum / (double(d.size()) * double(n.size()));
-    const auto variance = [&](const std::vector<double>& v) {
-        double s = 0;
-        for (const double x : v) {
-            s += (x - result.area) * (x - result.area);
-        }
-        return s / double(v.size() - 1);
-    };
-    result.deLongSe =
-        std::sqrt(variance(v10) / double(d.size()) + variance(v01) / double(n.size()));
-    return result;
-}
-
 // Hanley & McNeil's (1982) standard error of an area.
 double HanleyMcNeilSe(double a, double n1, double n0) {
     const double q1 = a / (2 - a);
@@ -159,17 +112,6 @@ std::array<std::int64_t, 4> Tally(const std::vector<Patient>& patients, double c
         ++counts[std::size_t(positive ? (p.diseased ? 0 : 1) : (p.diseased ? 2 : 3))];
     }
     return counts;
-}
-
-// The copied area tables' rows by their label: the numbers after it.
-std::map<QString, QStringList> RowsByLabel(const QString& text) {
-    std::map<QString, QStringList> rows;
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QStringList cells = line.split(QLatin1Char('\t'));
-        const QString label = cells.takeFirst();
-        rows.emplace(label, cells);
-    }
-    return rows;
 }
 
 double Round4(double v) {
@@ -191,58 +133,6 @@ std::vector<Patient> ManyTies() {
     return patients;
 }
 
-// Three tests on 14 patients, the columns in this order (a missing grade;
-// ties within and across the groups), and a column of sites.
-struct Measured {
-    bool diseased;
-    double score;
-    double marker;
-    double grade;  // not-a-number: missing
-    const char* site;
-};
-
-std::vector<Measured> ThreeTests() {
-    const double na = std::nan("");
-    return {{true, 7, 2.5, 3, "A"},  {true, 5, 3.1, 4, "B"},  {true, 8, 1.9, na, "A"},
-            {true, 6, 2.8, 5, "B"},  {true, 5, 4.0, 2, "A"},  {true, 9, 2.2, 4, "B"},
-            {false, 4, 1.1, 1, "A"}, {false, 5, 2.0, 2, "B"}, {false, 3, 2.9, 3, "A"},
-            {false, 6, 1.5, 1, "B"}, {false, 2, 0.8, 2, "A"}, {false, 5, 1.7, 4, "B"},
-            {false, 4, 2.5, 1, "A"}, {true, 3, 3.5, 3, "A"}};
-}
-
-// The patients as CSV, with the sites or without.
-std::string ThreeTestsCsv(bool sites) {
-    std::string csv = sites ? "id,disease,score,marker,grade,site\n" : "id,disease,score,marker,grade\n";
-    int id = 0;
-    for (const Measured& m : ThreeTests()) {
-        csv += QStringLiteral("%1,%2,%3,%4,%5")
-                   .arg(++id)
-                   .arg(m.diseased ? 1 : 0)
-                   .arg(m.score)
-                   .arg(m.marker)
-                   .arg(std::isnan(m.grade) ? QStringLiteral("NA") : QString::number(m.grade))
-                   .toStdString();
-        csv += sites ? std::string(",") + m.site + "\n" : "\n";
-    }
-    return csv;
-}
-
-// The engine's comparison tables for the same text, read and analysed as
-// the window does.
-std::vector<kelvara::ResultTable> EngineComparison(const std::string& csv, const std::string& group,
-                                                   const kelvara::IntervalOptions& intervals) {
-    kelvara::RocReadOptions read;
-    read.tests = {"score", "marker", "grade"};
-    read.group = group;
-    const kelvara::RocCsv parsed = kelvara::ReadRocCsv(csv, read);
-    if (!parsed.data) {
-        return {};
-    }
-    kelvara::RocOptions options;
-    options.intervals = intervals;
-    return kelvara::RocComparisonTables(kelvara::AnalyseRoc(*parsed.data, options));
-}
-
 }  // namespace
 
 class TestRocWindow : public QObject {
@@ -259,25 +149,6 @@ class TestRocWindow : public QObject {
         auto* window = kelvara::WindowOf<RocWnd>(services_);
         kelvara::ShowInFront(window);
         return window;
-    }
-
-    // Waits until the analysis of what the window holds now has ended.
-    static bool WaitForAnalysis(RocWnd* window) {
-        QSignalSpy done(window->Runner(), &NewestJobRunner::done);
-        return !window->Runner()->Busy() || done.wait(60000);
-    }
-
-    // The copied numbers of the area table's row, as numbers.
-    static std::vector<double> CopiedRow(RocWnd* window, const char* label) {
-        const std::map<QString, QStringList> rows = RowsByLabel(window->TabSeparated());
-        const auto row = rows.find(QLatin1String(label));
-        std::vector<double> numbers;
-        if (row != rows.end()) {
-            for (const QString& cell : row->second) {
-                numbers.push_back(cell.isEmpty() ? std::nan("") : cell.toDouble());
-            }
-        }
-        return numbers;
     }
 
     // Where the picture shows a pair of rates in the view, found from the
@@ -304,45 +175,6 @@ class TestRocWindow : public QObject {
         const QPointF inPicture(from.x() + rates.x() * (to.x() - from.x()),
                                 from.y() + rates.y() * (to.y() - from.y()));
         return origin + inPicture * scale;
-    }
-
-    static int CriterionRow(RocWnd* window, const QString& text) {
-        kelvara::ui::CriterionTableModel* model = window->Criteria();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (model->index(row, kelvara::ui::CriterionTableModel::kCutoff).data().toString() ==
-                text) {
-                return row;
-            }
-        }
-        return -1;
-    }
-
-    // The panels' tables as text, against the engine's.
-    static void VerifyTables(const std::vector<kelvara::ui::ResultTablePanel*>& panels,
-                             const std::vector<kelvara::ResultTable>& expected) {
-        QCOMPARE(panels.size(), expected.size());
-        for (std::size_t k = 0; k < panels.size(); ++k) {
-            QCOMPARE(kelvara::ResultTableText(panels[k]->Model()->Table(), "\n"),
-                     kelvara::ResultTableText(expected[k], "\n"));
-        }
-    }
-
-    // Chooses the criterion "≥ value" of a test, through its criteria.
-    static void ChooseAtLeast(RocWnd* window, int test, double value) {
-        window->TestCmb()->setCurrentIndex(test);
-        const int row = CriterionRow(window, QStringLiteral("\u2265 %1").arg(value));
-        QVERIFY(row >= 0);
-        window->ChooseCriterion(test, row);
-        QCOMPARE(window->Chosen()->value, value);
-    }
-
-    static void VerifyCounts(const RocWnd* window, const std::array<std::int64_t, 4>& expected) {
-        QVERIFY(window->Chosen());
-        const kelvara::RocCounts& n = window->Chosen()->counts;
-        QCOMPARE(n.a, expected[0]);
-        QCOMPARE(n.b, expected[1]);
-        QCOMPARE(n.c, expected[2]);
-        QCOMPARE(n.d, expected[3]);
     }
 
   private slots:
@@ -669,124 +501,6 @@ class TestRocWindow : public QObject {
         QFile page(pdf);
         QVERIFY(page.open(QIODevice::ReadOnly));
         QVERIFY(page.readAll().startsWith("%PDF"));
-    }
-
-    void comparisonTablesAreTheEngines() {
-        RocWnd* window = OpenWindow();
-        const std::string csv = ThreeTestsCsv(false);
-        window->SetCsvText(csv);
-        QVERIFY(WaitForAnalysis(window));
-        QVERIFY(window->Shown());
-        // Every pair (the later column less the earlier, whatever order they
-        // are ticked in) and the test that all three areas are equal.
-        const auto expected = EngineComparison(csv, "", services_.analysis.Intervals());
-        QCOMPARE(expected.size(), std::size_t(2));
-        VerifyTables(window->ComparisonPanels(), expected);
-        QVERIFY(QString::fromStdString(expected[0].conditions).contains(QStringLiteral("13 patients")));
-        // The difference against the areas counted pair by pair on the 13
-        // patients with a grade.
-        std::vector<Patient> score;
-        std::vector<Patient> marker;
-        for (const Measured& m : ThreeTests()) {
-            if (!std::isnan(m.grade)) {
-                score.push_back({m.diseased, m.score});
-                marker.push_back({m.diseased, m.marker});
-            }
-        }
-        const std::vector<double> difference = CopiedRow(window, "marker - score");
-        QVERIFY(!difference.empty());
-        QVERIFY(std::abs(difference[0] - (ByEveryPair(marker).area - ByEveryPair(score).area)) <
-                1e-12);
-        QCOMPARE(window->ComparisonPanels().front()->objectName(), QStringLiteral("ComparisonPanel1"));
-        // Two tests: their pair alone; one test: no comparison.
-        window->TestsLst()->item(2)->setCheckState(Qt::Unchecked);
-        QVERIFY(WaitForAnalysis(window));
-        QCOMPARE(window->ComparisonPanels().size(), std::size_t(1));
-        QVERIFY(!CopiedRow(window, "marker - score").empty());
-        window->TestsLst()->item(1)->setCheckState(Qt::Unchecked);
-        QVERIFY(WaitForAnalysis(window));
-        QVERIFY(window->Shown());
-        QVERIFY(window->ComparisonPanels().empty());
-    }
-
-    void groupsCompareEachTestsAreas() {
-        RocWnd* window = OpenWindow();
-        const std::string csv = ThreeTestsCsv(true);
-        window->SetCsvText(csv);
-        QVERIFY(WaitForAnalysis(window));
-        QVERIFY(!window->Shown());  // the sites are no numbers
-        QCOMPARE(window->TestsLst()->count(), 4);
-        window->GroupCmb()->setCurrentIndex(window->GroupCmb()->findText(QStringLiteral("site")));
-        QVERIFY(WaitForAnalysis(window));
-        QVERIFY(window->Shown());
-        QCOMPARE(window->TestsLst()->count(), 3);  // the group is no test
-        QVERIFY(window->TestsLst()->findItems(QStringLiteral("site"), Qt::MatchExactly).isEmpty());
-        VerifyTables(window->ComparisonPanels(),
-                     EngineComparison(csv, "site", services_.analysis.Intervals()));
-        QCOMPARE(window->ComparisonPanels().size(), std::size_t(5));  // pairs, all, 3 tests by group
-        // The score's area in B less that in A, each counted pair by pair.
-        std::array<std::vector<Patient>, 2> bySite;
-        for (const Measured& m : ThreeTests()) {
-            bySite[m.site[0] == 'B'].push_back({m.diseased, m.score});
-        }
-        const std::vector<double> difference = CopiedRow(window, "B - A");
-        QVERIFY(!difference.empty());
-        QVERIFY(std::abs(difference[0] - (ByEveryPair(bySite[1]).area -
-                                          ByEveryPair(bySite[0]).area)) < 1e-12);
-        // No groups again: the column is offered as a test, ticked.
-        window->GroupCmb()->setCurrentIndex(0);
-        QCOMPARE(window->TestsLst()->count(), 4);
-        QVERIFY(WaitForAnalysis(window));
-        QVERIFY(!window->Shown());
-    }
-
-    void twoCutoffsOpenTheComparisonOfTwoTests() {
-        RocWnd* window = OpenWindow();
-        window->SetCsvText(ThreeTestsCsv(false));
-        QVERIFY(WaitForAnalysis(window));
-        QVERIFY(!window->CompareBtn()->isEnabled());
-        // The later column first; two cut-offs of one test are one test's.
-        ChooseAtLeast(window, 2, 3);
-        QVERIFY(!window->CompareBtn()->isEnabled());
-        ChooseAtLeast(window, 2, 4);
-        QVERIFY(!window->CompareBtn()->isEnabled());
-        QCOMPARE(window->ComparedCutoffs().size(), std::size_t(1));
-        ChooseAtLeast(window, 0, 5);
-        QVERIFY(window->CompareBtn()->isEnabled());
-        QVERIFY(window->CurveView()->OtherMarker());
-        QVERIFY(window->CutoffTxt()->text().contains(
-            QStringLiteral("score \u2265 5 and grade \u2265 4")));
-        QTest::mouseClick(window->CompareBtn(), Qt::LeftButton);
-        auto* paired = kelvara::WindowOf<kelvara::ui::PairedWnd>(services_);
-        // Test 1 the score (the earlier column), on the 13 patients with both.
-        std::array<int, 8> tally{};  // s11, s10, s01, s00, r11, r10, r01, r00
-        for (const Measured& m : ThreeTests()) {
-            if (!std::isnan(m.grade)) {
-                const bool one = m.score >= 5;
-                const bool two = m.grade >= 4;
-                ++tally[std::size_t((m.diseased ? 0 : 4) + (one ? 0 : 2) + (two ? 0 : 1))];
-            }
-        }
-        QCOMPARE(tally, (std::array<int, 8>{3, 2, 0, 1, 1, 2, 0, 4}));
-        for (std::size_t k = 0; k < tally.size(); ++k) {
-            const kelvara::ui::PairedGrid* grid = k < 4 ? paired->WithGrid() : paired->WithoutGrid();
-            QCOMPARE(grid->Field(k % 4)->text(), QString::number(tally[k]));
-        }
-        QVERIFY(paired->Current());  // calculated
-        QCOMPARE(paired->Current()->table.s10, 2.0);  // positive on the score alone
-        QVERIFY(paired->Panel(2)->Model()->rowCount() > 0);
-        // A third test's cut-off: the last two tests chosen are compared.
-        ChooseAtLeast(window, 1, 2.5);
-        const std::vector<RocWnd::Cutoff> compared = window->ComparedCutoffs();
-        QCOMPARE(compared.size(), std::size_t(2));
-        QCOMPARE(compared[0].test, 0);
-        QCOMPARE(compared[1].test, 1);
-        // A new analysis forgets them.
-        window->TestsLst()->item(1)->setCheckState(Qt::Unchecked);
-        QVERIFY(WaitForAnalysis(window));
-        QVERIFY(window->ComparedCutoffs().empty());
-        QVERIFY(!window->CompareBtn()->isEnabled());
-        QVERIFY(log_->messages.isEmpty());
     }
 
     void escapeCloses() {
