@@ -15,6 +15,8 @@
 #include "kelvara/ui/ResultTablePanel.h"
 #include "kelvara/ui/RocFit.h"
 #include "kelvara/ui/RocWnd.h"
+#include "kelvara/ui/WindowAccessors.h"
+#include "kelvara/ui/WindowServices.h"
 
 namespace kelvara::testing::roc {
 
@@ -101,6 +103,12 @@ std::vector<ResultTable> EngineComparison(const std::string& csv, const std::str
     kelvara::RocOptions options;
     options.intervals = intervals;
     return kelvara::RocComparisonTables(kelvara::AnalyseRoc(*parsed.data, options));
+}
+
+RocWnd* OpenRocWindow(const ui::WindowServices& services) {
+    auto* window = WindowOf<RocWnd>(services);
+    ShowInFront(window);
+    return window;
 }
 
 bool WaitForAnalysis(RocWnd* window) {

@@ -19,6 +19,7 @@
 namespace kelvara::ui {
 class ResultTablePanel;
 class RocWnd;
+struct WindowServices;
 }  // namespace kelvara::ui
 
 namespace kelvara::testing::roc {
@@ -59,6 +60,9 @@ std::string ThreeTestsCsv(bool sites);
 // the window does.
 std::vector<ResultTable> EngineComparison(const std::string& csv, const std::string& group,
                                           const IntervalOptions& intervals);
+
+// The ROC window of the Window menu, shown in front.
+ui::RocWnd* OpenRocWindow(const ui::WindowServices& services);
 
 // Waits until the analysis of what the window holds now has ended.
 bool WaitForAnalysis(ui::RocWnd* window);

@@ -44,11 +44,7 @@ class TestRocComparison : public QObject {
     const kelvara::ui::WindowServices services_;
     std::shared_ptr<kelvara::testing::SeamLog> log_;
 
-    RocWnd* OpenWindow() {
-        auto* window = kelvara::WindowOf<RocWnd>(services_);
-        kelvara::ShowInFront(window);
-        return window;
-    }
+    RocWnd* OpenWindow() { return OpenRocWindow(services_); }
 
   private slots:
     void init() { log_ = kelvara::testing::InstallRecorders(services_.seams); }

@@ -145,11 +145,7 @@ class TestRocWindow : public QObject {
     const kelvara::ui::WindowServices services_;
     std::shared_ptr<kelvara::testing::SeamLog> log_;
 
-    RocWnd* OpenWindow() {
-        auto* window = kelvara::WindowOf<RocWnd>(services_);
-        kelvara::ShowInFront(window);
-        return window;
-    }
+    RocWnd* OpenWindow() { return OpenRocWindow(services_); }
 
     // Where the picture shows a pair of rates in the view, found from the
     // picture alone: its view box drawn centred at the largest scale that
