@@ -436,6 +436,35 @@ class PlanWindowTest : public QObject {
         QCOMPARE(Estimate(page, QStringLiteral("Patients with the disorder")), std::ceil(cases));
         QVERIFY(page->Sentence().contains(QStringLiteral("Obuchowski & McClish 1997")));
     }
+
+    // Two tests on the same patients: pROC's power.roc.test (R 4.2, pROC
+    // 1.18) with binormal curves A = sqrt(2) qnorm(area), B = 1, found
+    // 131.8577 patients of each kind for areas 0.8 and 0.9 with results
+    // correlated 0.5 at 80% power, and 142.6177 with 285.2355 for
+    // uncorrelated results and twice as many without the disorder.
+    void aucPairedMatchesProc() {
+        auto* page = Open()->AucPage();
+        page->GoalChoice()->setCurrentIndex(2);
+        QVERIFY(!page->WidthFld()->isEnabled());
+        QVERIFY(page->Area2Fld()->isEnabled() && page->CorrelationFld()->isEnabled());
+        Type(page->AreaFld(), QStringLiteral("0.8"));
+        Type(page->Area2Fld(), QStringLiteral("0.9"));
+        Type(page->CorrelationFld(), QStringLiteral("0.5"));
+        Type(page->PowerFld(), QStringLiteral("80"));
+        Type(page->RatioFld(), QStringLiteral("1"));
+        QVERIFY2(ShowsPlan(page), qPrintable(page->MessageTxt()->text()));
+        QCOMPARE(Estimate(page, QStringLiteral("Patients with the disorder")), 132.0);
+        QCOMPARE(Estimate(page, QStringLiteral("Patients without the disorder")), 132.0);
+        Type(page->CorrelationFld(), QStringLiteral("0"));
+        Type(page->RatioFld(), QStringLiteral("2"));
+        QVERIFY2(ShowsPlan(page), qPrintable(page->MessageTxt()->text()));
+        QCOMPARE(Estimate(page, QStringLiteral("Patients with the disorder")), 143.0);
+        QCOMPARE(Estimate(page, QStringLiteral("Patients without the disorder")), 286.0);
+        // A correlation outside [-1, 1]: its sentence, and no plan.
+        Type(page->CorrelationFld(), QStringLiteral("1.5"));
+        QVERIFY(!ShowsPlan(page));
+        QVERIFY(!page->MessageTxt()->text().isEmpty());
+    }
 };
 
 int main(int argc, char** argv) {
