@@ -147,6 +147,8 @@ const plans = [
   ['paired', { specificity: 0.7, specificity2: 0.8, discordant: 0.2, power: 0.9, prevalence: 0.4, level: 0.9 }],
   ['auc', { auc: 0.8, width: 0.05 }],
   ['auc', { auc: '0.85', power: '90%', minimum: '0.7', ratio: '2', level: '0.9' }],
+  ['auc-paired', { auc: 0.8, auc2: 0.9, correlation: 0.5, power: 0.8 }],
+  ['auc-paired', { auc: '0.75', auc2: '0.7', correlation: '-0.2', power: '90%', ratio: '1.5', level: '0.9' }],
 ];
 for (const [plan, inputs] of plans) {
   const request = { analysis: 'plan', plan, ...inputs };

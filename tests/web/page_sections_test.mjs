@@ -258,6 +258,27 @@ try {
   rows = await tableRows('#plan-table');
   assert.equal(rows['Patients with the disorder'][0], String(Math.ceil((root * root) / 0.09)));
   assert.equal(await svgCount('#plan-plot'), 1);
+  // Two tests' areas on the same patients (0.8 and 0.9, results correlated
+  // 0.5, power 0.8, the fields' defaults): pROC's power.roc.test (R 4.2,
+  // pROC 1.18) finds 131.8577 of each; uncorrelated, with twice as many
+  // without the disorder, 142.6177 and 285.2355.
+  await page.select('#plan-auc-goal', 'paired');
+  assert.equal(await page.$eval('#plan-auc-auc2', (e) => e.disabled), false);
+  assert.equal(await page.$eval('#plan-auc-minimum', (e) => e.disabled), true);
+  rows = await tableRows('#plan-table');
+  assert.equal(rows['Patients with the disorder'][0], '132');
+  assert.equal(rows['Patients without the disorder'][0], '132');
+  await setField('#plan-auc-correlation', '0');
+  await setField('#plan-auc-ratio', '2');
+  rows = await tableRows('#plan-table');
+  assert.equal(rows['Patients with the disorder'][0], '143');
+  assert.equal(rows['Patients without the disorder'][0], '286');
+  await setField('#plan-auc-correlation', '1.5');
+  assert.notEqual(await text('#plan-message'), '');
+  assert.equal(await hidden('#plan-results'), true);
+  await setField('#plan-auc-correlation', '0.5');
+  await setField('#plan-auc-ratio', '1');
+  await page.select('#plan-auc-goal', 'width');
   await page.click('input[name="plan-kind"][value="precision"]');
 
   // ---- Pool studies ----------------------------------------------------------
